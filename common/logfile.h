@@ -1,0 +1,24 @@
+// A session log: one time-stamped line per event, CR LF, flushed as written so a crash
+// keeps everything logged before it. A log that could not be created writes nothing.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class TLogFile {
+public:
+    explicit TLogFile(const std::string& fileName);
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    void WriteLine(const std::string& text);
+    bool Opened() const { return opened_; }
+
+private:
+    FILE* file_ = nullptr;
+    bool opened_ = false;
+};
+
+// "YYYYMMDD - HHNNSS: " + text + CR LF, for the given local time.
+std::string FormatLogLine(const std::string& text, const struct tm& when);

@@ -1,0 +1,39 @@
+// Text utilities shared by every program: record splitting, the packed-number and
+// two-byte-length encodings, padding. Every text here is a Windows-1252 byte string.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Raised where a text that should hold a number (or an encoded value) does not.
+// Callers that read outside input guard it and treat the input as unreadable.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Token before the first `sep`; `text` keeps what follows it. Without `sep` the whole
+// text is the token and `text` becomes empty.
+std::string CutToken(std::string& text, char sep);
+
+// CutToken read as a decimal integer with "0" put in front, so an empty token is 0.
+// Anything that is not plain decimal digits within 32 bits raises EConvertError.
+int32_t CutTokenInt(std::string& text, char sep);
+
+// Non-negative integer as packed digit pairs: one character per pair, code = pair + 32.
+std::string PackNumber(int64_t value);
+// Inverse of PackNumber; a text of blanks and control characters only is 0.
+// A character outside codes 32..131, or a value beyond 64 bits, raises EConvertError.
+int64_t UnpackNumber(const std::string& text);
+
+// 16-bit value as two characters, high byte first.
+std::string PackLength(uint16_t value);
+// Needs at least two characters; raises EConvertError otherwise.
+uint16_t UnpackLength(const std::string& text);
+
+// Mode 1 pads in front, mode 2 behind, mode 0 centres (the extra fill goes behind).
+std::string PadText(const std::string& text, int width, char fill, int mode);
+
+// Leading and trailing blanks and control characters (codes 0..32) removed.
+std::string TrimBlanks(const std::string& text);

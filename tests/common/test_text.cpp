@@ -1,0 +1,142 @@
+#include "cp1252.h"
+#include "settings.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+TEST(CutToken, SplitsFromTheFront) {
+    std::string text = "a\tbb\t\tc";
+    EXPECT_EQ(CutToken(text, '\t'), "a");
+    EXPECT_EQ(CutToken(text, '\t'), "bb");
+    EXPECT_EQ(CutToken(text, '\t'), "");  // empty field between two tabs
+    EXPECT_EQ(text, "c");
+    EXPECT_EQ(CutToken(text, '\t'), "c");  // no separator left: whole text, text empties
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(CutToken(text, '\t'), "");
+}
+
+TEST(CutToken, LeadingSeparatorGivesEmptyToken) {
+    std::string text = "|x";
+    EXPECT_EQ(CutToken(text, '|'), "");
+    EXPECT_EQ(text, "x");
+}
+
+TEST(CutTokenInt, ReadsDecimalWithZeroInFront) {
+    const struct {
+        std::string text;
+        int32_t value;
+    } cases[] = {{"", 0}, {"0012", 12}, {"7", 7}, {"2147483647", 2147483647}};
+    for (const auto& c : cases) {
+        std::string text = c.text + "\trest";
+        EXPECT_EQ(CutTokenInt(text, '\t'), c.value) << c.text;
+        EXPECT_EQ(text, "rest");
+    }
+}
+
+TEST(CutTokenInt, NonNumbersRaise) {
+    for (std::string bad : {"x", "-5", "1 2", " 5", "12a", "2147483648", "0x10"}) {
+        std::string text = bad;
+        EXPECT_THROW(CutTokenInt(text, '\t'), EConvertError) << bad;
+    }
+}
+
+TEST(PackNumber, PairsOfDigitsPlus32) {
+    const struct {
+        int64_t value;
+        std::string packed;
+    } cases[] = {
+        {0, " "},
+        {5, std::string(1, char(37))},
+        {100, std::string{char(33), char(32)}},
+        {2006, std::string{char(52), char(38)}},
+        {123456, std::string{char(44), char(66), char(88)}},
+        {99, std::string(1, char(131))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PackNumber(c.value), c.packed) << c.value;
+        EXPECT_EQ(UnpackNumber(c.packed), c.value) << c.value;
+    }
+}
+
+TEST(PackNumber, RoundTripsEvery32BitMagnitude) {
+    for (int64_t v = 1; v <= 4294967295LL; v = v * 3 + 1) EXPECT_EQ(UnpackNumber(PackNumber(v)), v);
+    EXPECT_EQ(UnpackNumber(PackNumber(4294967295LL)), 4294967295LL);
+}
+
+TEST(UnpackNumber, BlankTextIsZeroButTrailingBlankIsADigitPair) {
+    EXPECT_EQ(UnpackNumber(""), 0);
+    EXPECT_EQ(UnpackNumber("  "), 0);
+    EXPECT_EQ(UnpackNumber(std::string{char(33), char(32)}), 100);
+    EXPECT_THROW(UnpackNumber(std::string{char(33), char(10)}), EConvertError);
+    EXPECT_THROW(UnpackNumber(std::string{char(33), char(132)}), EConvertError);
+    EXPECT_THROW(UnpackNumber(std::string(12, char(131))), EConvertError);  // beyond 64 bits
+}
+
+TEST(PackLength, HighByteFirst) {
+    EXPECT_EQ(PackLength(300), (std::string{char(1), char(44)}));
+    EXPECT_EQ(UnpackLength(std::string{char(1), char(44), 'x'}), 300);
+    EXPECT_EQ(UnpackLength(PackLength(65535)), 65535);
+    EXPECT_THROW(UnpackLength("x"), EConvertError);
+}
+
+TEST(PadText, Modes) {
+    const struct {
+        std::string text;
+        int width;
+        char fill;
+        int mode;
+        std::string result;
+    } cases[] = {
+        {"7", 2, '0', 1, "07"},
+        {"123456789012", 10, '0', 1, "123456789012"},
+        {"ab", 5, '.', 2, "ab..."},
+        {"ab", 2, '.', 2, "ab"},
+        {"ab", 6, '*', 0, "**ab**"},
+        {"ab", 5, '*', 0, "*ab**"},  // the odd fill goes behind
+        {"ab", 2, '*', 0, "ab"},
+        {"abc", 2, '*', 0, "Quantidade menor que a string!"},
+        {"", 0, '*', 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PadText(c.text, c.width, c.fill, c.mode), c.result) << c.text << " " << c.width << " " << c.mode;
+}
+
+TEST(Cp1252, RoundTripsEveryDefinedByteAndMapsTheHighRange) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
+    EXPECT_EQ(FromCp1252("\x80 S\xe3o Jos\xe9 \x93ok\x94"), QString::fromUtf8("€ São José “ok”"));
+    EXPECT_EQ(ToCp1252(QString::fromUtf8("Ação ✓")), "A\xe7\xe3o ?");
+}
+
+TEST(Secrets, DefaultsAndOverrides) {
+    const TSecrets d = DefaultSecrets();
+    EXPECT_EQ(d.DatabasePassword, "plumtoads");
+    EXPECT_EQ(d.QuestionKey.size(), 32u);
+    EXPECT_EQ(d.RecordsKey.size(), 21u);
+    for (unsigned char c : d.RecordsKey) EXPECT_LT(c, 32);
+    ASSERT_EQ(d.StartupPassphrase.size(), 4u);
+    for (char c : d.StartupPassphrase) EXPECT_TRUE(c >= 'a' && c <= 'z');
+    EXPECT_EQ(d.AccountServerKey.size(), 26u);
+    EXPECT_EQ(d.RoomServerKey.size(), 26u);
+
+    const std::string file = testing::TempDir() + "secrets-test.cfg";
+    EXPECT_TRUE(LoadSecrets(file + ".missing"));  // no file: defaults stay
+    std::ofstream(file) << "# operator overrides\nDatabasePassword = hunter2\nRoomServerKey=hex:00ff41\n";
+    ASSERT_TRUE(LoadSecrets(file));
+    EXPECT_EQ(Secrets().DatabasePassword, "hunter2");
+    EXPECT_EQ(Secrets().RoomServerKey, std::string("\x00\xff\x41", 3));
+    EXPECT_EQ(Secrets().QuestionKey, d.QuestionKey);
+
+    std::string error;
+    for (const char* bad : {"Nonsense=1\n", "QuestionKey=hex:abc\n", "QuestionKey=hex:zz\n"}) {
+        std::ofstream(file) << bad;
+        EXPECT_FALSE(LoadSecrets(file, &error)) << bad;
+        EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+        EXPECT_EQ(Secrets().DatabasePassword, "hunter2");  // a bad file changes nothing
+    }
+    std::remove(file.c_str());
+}
