@@ -30,3 +30,9 @@ void TLogFile::WriteLine(const std::string& text) {
     // A full disk must not take the game down; the log just stops growing.
     if (std::fwrite(line.data(), 1, line.size(), file_) == line.size()) std::fflush(file_);
 }
+
+std::unique_ptr<TLogFile> Log;
+
+void LogLine(const std::string& text) {
+    if (Log) Log->WriteLine(text);
+}

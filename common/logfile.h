@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class TLogFile {
@@ -22,3 +23,8 @@ private:
 
 // "YYYYMMDD - HHNNSS: " + text + CR LF, for the given local time.
 std::string FormatLogLine(const std::string& text, const struct tm& when);
+
+// The session log of the running program, open while its session runs.
+extern std::unique_ptr<TLogFile> Log;
+// Writes to Log when there is one.
+void LogLine(const std::string& text);

@@ -1,0 +1,7 @@
+#include "gameforms.h"
+
+TFormPackages* FormPackages = nullptr;
+TFormGAME* FormGAME = nullptr;
+TFormRanking* FormRanking = nullptr;
+TFormPerguntaValendo* FormPerguntaValendo = nullptr;
+TFormPOPUP* FormPOPUP = nullptr;

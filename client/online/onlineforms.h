@@ -1,0 +1,41 @@
+// The online screens.
+#pragma once
+
+#include "form.h"
+
+class TFormLogin : public TClientForm {
+public:
+    explicit TFormLogin(QWidget* parent) : TClientForm("FormLogin", parent) {}
+};
+class TFormLobbyJoin : public TClientForm {
+public:
+    explicit TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", parent) {}
+};
+class TFormCriarPartida : public TClientForm {
+public:
+    explicit TFormCriarPartida(QWidget* parent) : TClientForm("FormCriarPartida", parent) {}
+};
+class TFormLobby : public TClientForm {
+public:
+    explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {}
+};
+class TFormNovaConta : public TClientForm {
+public:
+    explicit TFormNovaConta(QWidget* parent) : TClientForm("FormNovaConta", parent) {}
+};
+class TFormServersList : public TClientForm {
+public:
+    explicit TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {}
+};
+class TFormSenha : public TClientForm {
+public:
+    explicit TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400, 300}) {}
+};
+
+extern TFormLogin* FormLogin;
+extern TFormLobbyJoin* FormLobbyJoin;
+extern TFormCriarPartida* FormCriarPartida;
+extern TFormLobby* FormLobby;
+extern TFormNovaConta* FormNovaConta;
+extern TFormServersList* FormServersList;
+extern TFormSenha* FormSenha;

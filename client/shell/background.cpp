@@ -1,0 +1,123 @@
+#include "background.h"
+
+#include "cine.h"
+#include "cp1252.h"
+#include "gradient.h"
+#include "import.h"
+#include "instance.h"
+#include "platform.h"
+#include "text.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+
+TFormBG* FormBG = nullptr;
+
+static const uint32_t kFilmHandler = FourCC("mgxv");
+
+QString AlreadyRunningText(const std::string& matchedEntry) {
+    std::string name = matchedEntry.substr(0, 7);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return QString::fromUtf8("Já há uma versão do ") + FromCp1252(TrimBlanks(name)) +
+           QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\r"
+                             "o Windows tenha travado o software na memória...\r"
+                             "Uma das soluções é reiniciar o seu computador.\r\rObrigado!");
+}
+
+QString ResolutionText() {
+    return QString::fromUtf8("O requisito mínimo de resolução para jogar ZF 2006 é 800x600 pixels.\r"
+                             "Por favor, altere sua configuração de vídeo e tente novamente!\r\rObrigado!");
+}
+
+bool ScreenFitsGame(const QSize& screen) { return screen.width() >= 800 && screen.height() >= 600; }
+
+void ShowErrorBox(const QString& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Critical, QApplication::applicationName(),
+                    QString(text).replace('\r', '\n'), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+TFormBG::TFormBG() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName("FormBG");
+    setWindowTitle("BackGround");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    imgBG = new QLabel(this);
+    imgBG->setObjectName("imgBG");
+    const QPixmap picture(QString::fromStdString(AppFile("images\\fundo.jpg")));
+    imgBG->setPixmap(picture);
+    imgBG->resize(800, 600);
+
+    pnlImportar = new QFrame(this);
+    pnlImportar->setObjectName("pnlImportar");
+    pnlImportar->setFixedSize(420, 64);
+    pnlImportar->setStyleSheet("QFrame#pnlImportar { background: rgb(10, 14, 52); border: 2px solid rgb(232, 186, 60);"
+                               " border-radius: 8px; } QLabel { color: white; font: bold 13px 'Liberation Sans'; }");
+    auto* caption = new QLabel(QString::fromUtf8("Instalando novas perguntas..."), pnlImportar);
+    caption->setGeometry(14, 8, 392, 18);
+    pbImportar = new QProgressBar(pnlImportar);
+    pbImportar->setGeometry(14, 30, 392, 22);
+    pbImportar->setFormat("%p%");
+    pnlImportar->hide();
+
+    TimerStart.setSingleShot(true);
+    TimerStart.setInterval(1);
+    connect(&TimerStart, &QTimer::timeout, this, &TFormBG::TimerStartTimer);
+    FormCreate();
+}
+
+TFormBG::~TFormBG() { FormDestroy(); }
+
+void TFormBG::FormCreate() {
+    WaitMilliseconds(500);
+    std::string matched;
+    if (IsAlreadyRunning("\"ZANFAR 2006\"", &matched)) {
+        ShowErrorBox(AlreadyRunningText(matched));
+        terminated_ = true;
+        return;
+    }
+    if (!ScreenFitsGame(QGuiApplication::primaryScreen()->size())) {
+        ShowErrorBox(ResolutionText(), true);
+        terminated_ = true;
+        return;
+    }
+    // The logo films carry the "mgxv" handler; the film player accepts it for this session.
+    RemoveVideoHandler(kFilmHandler);
+    InstallVideoHandler(kFilmHandler);
+}
+
+void TFormBG::FormDestroy() { RemoveVideoHandler(kFilmHandler); }
+
+void TFormBG::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TFormBG::FormShow() {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    imgBG->move((screen.width() - imgBG->width()) / 2, (screen.height() - imgBG->height()) / 2);
+    pnlImportar->move(imgBG->x() + (imgBG->width() - pnlImportar->width()) / 2, imgBG->y() + 480);
+    TimerStart.start();
+}
+
+void TFormBG::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    PaintGradient(p, rect(), QColor(0, 0, 255), Qt::black, TGradientStyle::Butterfly, 50);
+}
+
+void TFormBG::ImportPackage() {
+    pbImportar->setValue(0);
+    pnlImportar->show();
+    pnlImportar->raise();
+    ImportPackageFile(AppFile("updates\\package.zqp"), [this](int percent) {
+        pbImportar->setValue(percent);
+        QCoreApplication::processEvents();
+    });
+    pnlImportar->hide();
+}

@@ -1,0 +1,55 @@
+// The full-screen background window. It checks that the client may run, then runs the
+// whole session: log, database, waiting package, sound, films, network, main menu, and
+// the orderly shutdown of all of it. Closing it ends the program.
+#pragma once
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+class TFormBG : public QWidget {
+    Q_OBJECT
+public:
+    TFormBG();
+    ~TFormBG() override;
+
+    // A start-up check refused to run; the program ends without a session.
+    bool Terminated() const { return terminated_; }
+    void ImportPackage();
+
+    QLabel* imgBG;
+    QFrame* pnlImportar;
+    QProgressBar* pbImportar;
+    QTimer TimerStart;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void TimerStartTimer();
+
+    bool OpenDatabase();
+    void OpenSoundChannels(bool silent);
+    bool PlayLogoFilms();
+    void CloseSoundChannels();
+
+    bool terminated_ = false;
+};
+
+extern TFormBG* FormBG;
+
+// The start-up checks' texts and rules, kept apart so they can be checked alone.
+QString AlreadyRunningText(const std::string& matchedEntry);
+QString ResolutionText();
+bool ScreenFitsGame(const QSize& screen);
+
+// Shows an error or warning box over whatever is on screen; CR breaks lines.
+void ShowErrorBox(const QString& text, bool warning = false);

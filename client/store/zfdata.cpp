@@ -1,0 +1,3 @@
+#include "zfdata.h"
+
+std::unique_ptr<TZfData> ZfData;

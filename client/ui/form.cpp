@@ -1,0 +1,41 @@
+#include "form.h"
+
+#include "gradient.h"
+#include "platform.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+void CentreOnScreen(QWidget* window) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window->move(screen.x() + (screen.width() - window->width()) / 2,
+                 screen.y() + (screen.height() - window->height()) / 2);
+}
+
+TClientForm::TClientForm(const QString& caption, QWidget* parent, QSize size)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle(caption);
+    setFixedSize(size);
+    setModal(true);
+}
+
+int TClientForm::ShowModal() { return exec(); }
+
+void TClientForm::SetBackground(const std::string& pictureName) {
+    background_ = QPixmap(QString::fromStdString(AppFile(pictureName)));
+    update();
+}
+
+void TClientForm::showEvent(QShowEvent* event) {
+    CentreOnScreen(this);
+    QDialog::showEvent(event);
+}
+
+void TClientForm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!background_.isNull())
+        p.drawPixmap(rect(), background_);
+    else
+        PaintGradient(p, rect(), QColor(24, 30, 96), QColor(4, 6, 24), TGradientStyle::Linear, 90);
+}

@@ -1,0 +1,25 @@
+// The base of the client's screens: borderless, on top, 800x600 unless told otherwise,
+// centred on the screen, with a background picture from the program folder.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class TClientForm : public QDialog {
+    Q_OBJECT
+public:
+    TClientForm(const QString& caption, QWidget* parent, QSize size = {800, 600});
+
+    // Modal display; returns when the form closes.
+    int ShowModal();
+    void SetBackground(const std::string& pictureName);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QPixmap background_;
+};
+
+void CentreOnScreen(QWidget* window);

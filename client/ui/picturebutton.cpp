@@ -1,0 +1,66 @@
+#include "picturebutton.h"
+
+#include "platform.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+TPictureButton::TPictureButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent)
+    : QAbstractButton(parent) {
+    setObjectName(name);
+    setText(text);
+    setGeometry(geometry);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPictureButton::LoadPictures(const std::string& base) {
+    const auto load = [&](const char* suffix) { return QPixmap(QString::fromStdString(AppFile(base + suffix))); };
+    normal_ = load(".png");
+    hover_ = load("_hover.png");
+    pressed_ = load("_down.png");
+    disabled_ = load("_off.png");
+    update();
+}
+
+void TPictureButton::enterEvent(QEnterEvent*) {
+    inside_ = true;
+    update();
+}
+
+void TPictureButton::leaveEvent(QEvent*) {
+    inside_ = false;
+    update();
+}
+
+void TPictureButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPixmap* picture = &normal_;
+    if (!isEnabled() && !disabled_.isNull())
+        picture = &disabled_;
+    else if (isDown() && !pressed_.isNull())
+        picture = &pressed_;
+    else if (inside_ && !hover_.isNull())
+        picture = &hover_;
+    if (!picture->isNull()) {
+        p.drawPixmap(rect(), *picture);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    const bool lit = inside_ && isEnabled();
+    fill.setColorAt(0, isDown() ? QColor(14, 20, 70) : lit ? QColor(62, 56, 167) : QColor(34, 40, 120));
+    fill.setColorAt(1, isDown() ? QColor(34, 40, 120) : QColor(10, 14, 52));
+    p.fillPath(shape, fill);
+    p.setPen(QPen(isEnabled() ? QColor(232, 186, 60) : QColor(110, 110, 120), 3));
+    p.drawPath(shape);
+    QFont font("Liberation Sans");
+    font.setPixelSize(qMax(11, height() * 2 / 5));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(isEnabled() ? (lit ? QColor(255, 226, 120) : Qt::white) : QColor(140, 140, 150));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}

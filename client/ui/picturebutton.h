@@ -1,0 +1,26 @@
+// A button drawn from pictures: normal, hover, pressed and disabled, with a hand cursor
+// and no frame. Until its pictures are given it draws itself in the studio style with
+// its text, so a screen is usable before its art exists.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+class TPictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TPictureButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent);
+
+    // Loads "<base>.png", "<base>_hover.png", "<base>_down.png" and "<base>_off.png"
+    // from the program folder; missing ones fall back to the normal picture.
+    void LoadPictures(const std::string& base);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    QPixmap normal_, hover_, pressed_, disabled_;
+    bool inside_ = false;
+};

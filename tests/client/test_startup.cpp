@@ -1,0 +1,162 @@
+// The client's start-up and shutdown, run for real: the installed program and this
+// test's own copy of the client, each in a process of its own on the offscreen platform.
+#include "mainmenu.h"
+#include "platform.h"
+#include "picturebutton.h"
+#include "program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A program folder with the installed client, silent, and a private runtime folder so
+// only the copies this test starts can see each other.
+fs::path InstalledFolder(const std::string& name) {
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "runtime");
+    const std::string install = "cmake --install " QUIBO_BINARY_DIR " --prefix " + dir.string() + " > /dev/null";
+    EXPECT_EQ(std::system(install.c_str()), 0);
+    std::ofstream(dir / "nosound.plz");
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    return dir;
+}
+
+// Runs the client in a child process with a screen of the given size; `tick` is called
+// every 20 ms on the UI thread to play the user's part. Returns the exit status.
+int RunClient(const fs::path& folder, int width, int height, const std::function<void()>& tick) {
+    const fs::path screen = folder / "screen.json";
+    std::ofstream(screen) << "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" << width
+                          << ",\"height\":" << height << ",\"logicalDpi\":96}]}";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);  // a hang fails the test instead of stalling it
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+        int argc = 1;
+        char name[] = "quibo.vll";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        SetAppPath(folder.string());
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, tick);
+        player.start(20);
+        _exit(ClientMain(app));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The user reads the box on screen (kept in `seen`) and presses OK.
+std::function<void()> AnswerMessageBox(const fs::path& seen) {
+    return [seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::ofstream(seen) << box->text().toStdString();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+    };
+}
+
+std::vector<std::string> LogMessages(const std::string& log) {
+    std::vector<std::string> messages;
+    const std::regex line("(\\d{8} - \\d{6}): (.*)");
+    std::string rest = log;
+    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest.erase(0, end + 2)) {
+        std::smatch m;
+        const std::string text = rest.substr(0, end);
+        EXPECT_TRUE(std::regex_match(text, m, line)) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+        messages.push_back(m[2]);
+    }
+    EXPECT_EQ(rest, "") << "the log must end with CR LF";
+    return messages;
+}
+
+const std::vector<std::string> kSilentSession = {
+    ">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered", "Open Connection", "Close DataSets",
+    "Open Package", "Open Group", "Open Questions", "OGG and WAV Channels Openned", "ZFDATA Created/Connected",
+    "PLAYING \"tema.ogg\"", "TCP Openned", "Main Menu Call", "Main Menu Return", "TCP Closed",
+    "Wav and OGG Slide Down", "OGG and WAV Closed", "ZFDATA Released", "Database All Closed",
+    "MIDAS.DLL Unregistered", "Close Signal Sent", "<<< LOG FILE - CLOSE!"};
+
+}  // namespace
+
+TEST(Startup, RunsTheSessionAndQuitsThroughTheMainMenu) {
+    const fs::path folder = InstalledFolder("session");
+    std::ofstream(folder / "quibo.log") << "last session's log\n";
+    bool clicked = false;
+    const int status = RunClient(folder, 800, 600, [&clicked] {
+        if (!clicked && FormMain && FormMain->isVisible()) {
+            clicked = true;
+            QTest::mouseClick(FormMain->pnbSair, Qt::LeftButton);
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")), kSilentSession);
+}
+
+TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
+    const fs::path folder = InstalledFolder("second-copy");
+    const pid_t first = fork();
+    if (first == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl((folder / "quibo.vll").c_str(), "quibo.vll", nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && ReadFile(folder / "quibo.log").find("Main Menu Call") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string logBefore = ReadFile(folder / "quibo.log");
+    ASSERT_NE(logBefore.find("Main Menu Call"), std::string::npos);
+
+    EXPECT_EQ(RunClient(folder, 800, 600, AnswerMessageBox(folder / "seen.txt")), 0);
+    EXPECT_EQ(ReadFile(folder / "seen.txt"), "Já há uma versão do ZANFAR rodando!\n\n"
+                                             "Se esta é uma mensagem inesperada, é possível que\n"
+                                             "o Windows tenha travado o software na memória...\n"
+                                             "Uma das soluções é reiniciar o seu computador.\n\n"
+                                             "Obrigado!");
+    EXPECT_EQ(ReadFile(folder / "quibo.log"), logBefore);
+
+    // The first copy is still at its menu; asked to end, it shuts down in order.
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")), kSilentSession);
+}
+
+TEST(Startup, AScreenBelow800x600IsRefused) {
+    for (const auto& [width, height] : {std::pair{800, 599}, std::pair{799, 600}}) {
+        const fs::path folder = InstalledFolder("small-screen");
+        EXPECT_EQ(RunClient(folder, width, height, AnswerMessageBox(folder / "seen.txt")), 0);
+        EXPECT_EQ(ReadFile(folder / "seen.txt"),
+                  "O requisito mínimo de resolução para jogar ZF 2006 é 800x600 pixels.\n"
+                  "Por favor, altere sua configuração de vídeo e tente novamente!\n\nObrigado!")
+            << width << "x" << height;
+        EXPECT_FALSE(fs::exists(folder / "quibo.log"));
+    }
+}
