@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the game, installs the program folder into dist/quibo and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBO_TESTS=OFF -DQUIBO_BENCH=OFF
+cmake --build "$root/build/release" -j2
+cmake --install "$root/build/release" --prefix "$root/dist/quibo"
+echo "Program folder: $root/dist/quibo"
+exec "$root/dist/quibo/quibo.vll" "$@"
