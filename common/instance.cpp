@@ -47,6 +47,10 @@ std::string WindowRegistryFolder() {
     std::string folder = runtime && *runtime ? std::string(runtime) + "/quibo-windows"
                                              : "/tmp/quibo-windows-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
+    // Only a private folder of our own is trusted; anyone could have made the /tmp one.
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077))
+        return {};
     return folder;
 }
 
@@ -54,8 +58,7 @@ bool PublishWindowTitles(const std::vector<std::string>& titles) {
     std::string content;
     for (const auto& t : titles) content += t + '\n';
     const std::string folder = WindowRegistryFolder();
-    struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    if (folder.empty()) return false;
 
     // Written under a hidden name and locked before it gets its real name, so a reader
     // never sees it unlocked; the rename swaps old for new in one step.
@@ -75,7 +78,8 @@ bool PublishWindowTitles(const std::vector<std::string>& titles) {
 
 void WithdrawWindowTitles() {
     if (ownFile < 0) return;
-    unlink((WindowRegistryFolder() + "/" + OwnName()).c_str());
+    const std::string folder = WindowRegistryFolder();
+    if (!folder.empty()) unlink((folder + "/" + OwnName()).c_str());
     close(ownFile);
     ownFile = -1;
 }
@@ -83,7 +87,7 @@ void WithdrawWindowTitles() {
 std::vector<std::string> PublishedWindowTitles() {
     std::vector<std::string> titles;
     const std::string folder = WindowRegistryFolder();
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
     if (!dir) return titles;
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
