@@ -1,0 +1,8 @@
+# quibo-pack is tested as a real process; the test gets the built tool's path.
+find_program(QUIBO_OPENSSL_PROGRAM openssl REQUIRED)
+find_program(QUIBO_BASE64_PROGRAM base64 REQUIRED)
+
+quibo_test(test_pack LABEL unit SOURCES tools/test_pack.cpp LIBS common)
+add_dependencies(test_pack quibo-pack)
+target_compile_definitions(test_pack PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>"
+  OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}" BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")

@@ -1,0 +1,310 @@
+// quibo-pack: the envelope cipher and digests from the command line, for preparing and checking
+// protected texts by hand and from scripts. It is the seed of the question-package builder:
+// every subcommand is one entry of the command table, with its options declared beside it.
+#include "cipher.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kProgram = "quibo-pack";
+constexpr size_t kMaxSealPayload = 0xFFFF;
+
+// Bad command line: exit status 2. Bad input or a failed operation: exit status 1.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    std::string usage; // the command's own usage line, once known
+};
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Invocation {
+    std::map<std::string, std::string, std::less<>> options; // "--key" -> its value
+    std::string Option(std::string_view name) const {
+        const auto it = options.find(name);
+        return it == options.end() ? std::string() : it->second;
+    }
+    bool Has(std::string_view name) const { return options.find(name) != options.end(); }
+};
+
+struct OptionSpec {
+    std::string_view name;  // "--key"
+    std::string_view value; // placeholder shown in help, "HEX"
+    std::string_view help;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    std::vector<OptionSpec> options;
+    int (*run)(const Invocation&);
+};
+
+// --- input and output ----------------------------------------------------------------------
+
+std::string ReadStdin() {
+    std::string data;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        data.append(buffer, got);
+    if (std::ferror(stdin)) throw Failure("cannot read standard input");
+    return data;
+}
+
+void WriteStdout(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw Failure("cannot write standard output");
+}
+
+void PrintLine(std::string text) {
+    text += '\n';
+    WriteStdout(text);
+}
+
+// Base64 that came through a terminal or a file usually ends in a line break.
+std::string WithoutTrailingBlanks(std::string text) {
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+// The library ignores a short final group, as its peers expect; here a cut-off text is a
+// mistake worth reporting, as is anything outside the alphabet.
+void RequireBase64(const std::string& text) {
+    if (text.size() % 4 != 0)
+        throw Failure("standard input is not Base64: its length " + std::to_string(text.size()) +
+                      " is not a multiple of 4");
+    try {
+        Base64Decode(text);
+    } catch (const EConvertError& e) {
+        throw Failure(std::string("standard input is not Base64: ") + e.what());
+    }
+}
+
+// An argument quoted in a message; control characters would break the one-line report.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += static_cast<unsigned char>(c) < ' ' || c == 127 ? '?' : c;
+    return quoted + "'";
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The key text travels as hex so that any bytes, NUL included, can be given.
+std::string KeyText(const Invocation& call) {
+    if (!call.Has("--key")) throw UsageError("missing --key HEX (the key text's bytes in hex)");
+    const std::string hex = call.Option("--key");
+    if (hex.empty()) throw UsageError("--key is empty; give the key text's bytes in hex");
+    if (hex.size() % 2 != 0) throw UsageError("--key has an odd number of hex digits");
+    std::string key(hex.size() / 2, '\0');
+    for (size_t i = 0; i < hex.size(); ++i) {
+        const int digit = HexDigit(hex[i]);
+        if (digit < 0)
+            throw UsageError("--key holds " + Quoted(hex.substr(i, 1)) + " at position " +
+                             std::to_string(i + 1) + ", which is not a hex digit");
+        key[i / 2] = static_cast<char>(key[i / 2] << 4 | digit);
+    }
+    return key;
+}
+
+void UseKey(TPakAES& aes, const Invocation& call) {
+    aes.SetKey(KeyText(call));
+}
+
+// --- subcommands ---------------------------------------------------------------------------
+
+int Encrypt(const Invocation& call) {
+    TPakAES aes;
+    UseKey(aes, call);
+    const std::string plain = ReadStdin();
+    const std::string text = aes.EncryptText(plain);
+    if (text.empty() && !plain.empty()) throw Failure("encryption failed");
+    PrintLine(text);
+    return 0;
+}
+
+int Decrypt(const Invocation& call) {
+    TPakAES aes;
+    UseKey(aes, call);
+    const std::string text = WithoutTrailingBlanks(ReadStdin());
+    RequireBase64(text);
+    WriteStdout(aes.DecryptText(text));
+    return 0;
+}
+
+int Seal(const Invocation& call) {
+    TPakAES aes;
+    UseKey(aes, call);
+    const std::string payload = ReadStdin();
+    if (payload.size() > kMaxSealPayload)
+        throw Failure("a payload of " + std::to_string(payload.size()) +
+                      " bytes is too long to seal (at most " + std::to_string(kMaxSealPayload) + ")");
+    const std::string text = aes.SealText(payload);
+    if (text.empty()) throw Failure("sealing failed");
+    PrintLine(text);
+    return 0;
+}
+
+int Open(const Invocation& call) {
+    TPakAES aes;
+    UseKey(aes, call);
+    const std::string text = WithoutTrailingBlanks(ReadStdin());
+    RequireBase64(text);
+    // TryOpenSealed, because a sealed empty payload is valid and must not read as a failure.
+    const auto payload = aes.TryOpenSealed(text);
+    if (!payload)
+        throw Failure("standard input does not open under this key (wrong key, damaged, or not sealed)");
+    WriteStdout(*payload);
+    return 0;
+}
+
+int Md5Hex(const Invocation&) {
+    PrintLine(MD5Hex(ReadStdin()));
+    return 0;
+}
+
+const OptionSpec kKeyOption{"--key", "HEX", "the key text's bytes in hex (any bytes, NUL included)"};
+
+const std::vector<Command> kCommands = {
+    {"encrypt", "encrypt standard input; prints the Base64 text and a newline", {kKeyOption}, Encrypt},
+    {"decrypt", "decrypt Base64 from standard input; writes the exact bytes", {kKeyOption}, Decrypt},
+    {"seal",
+     "seal standard input (length, payload, MD5; under 65536 bytes); prints the Base64 text",
+     {kKeyOption},
+     Seal},
+    {"open", "open a sealed Base64 text from standard input; writes the exact payload", {kKeyOption}, Open},
+    {"md5hex", "print the MD5 of standard input as 32 upper-case hex digits", {}, Md5Hex},
+};
+
+// --- command line --------------------------------------------------------------------------
+
+std::string Usage() {
+    return "usage: " + std::string(kProgram) + " <command> [options] < input";
+}
+
+std::string CommandSynopsis(const Command& command) {
+    std::string line = std::string(kProgram) + " " + std::string(command.name);
+    for (const auto& option : command.options)
+        line += " " + std::string(option.name) + " " + std::string(option.value);
+    return line;
+}
+
+void PrintHelp() {
+    size_t width = 0;
+    for (const auto& command : kCommands)
+        width = std::max(width, command.name.size());
+    std::string help = Usage() + "\n\nCommands (input is read whole from standard input):\n";
+    for (const auto& command : kCommands)
+        help += "  " + std::string(command.name) + std::string(width + 2 - command.name.size(), ' ') +
+                std::string(command.summary) + "\n";
+    help += "\nOptions:\n  --key HEX  " + std::string(kKeyOption.help) +
+            "\n  -h, --help show this help, or a command's help after its name\n"
+            "\nExit status: 0 done, 1 bad input or failed operation, 2 bad command line.\n";
+    WriteStdout(help);
+}
+
+void PrintCommandHelp(const Command& command) {
+    std::string help =
+        "usage: " + CommandSynopsis(command) + " < input\n\n" + std::string(command.summary) + "\n";
+    if (!command.options.empty()) help += "\nOptions:\n";
+    for (const auto& option : command.options)
+        help += "  " + std::string(option.name) + " " + std::string(option.value) + "  " +
+                std::string(option.help) + "\n";
+    WriteStdout(help);
+}
+
+const Command* FindCommand(std::string_view name) {
+    for (const auto& command : kCommands)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+bool IsHelp(std::string_view arg) {
+    return arg == "-h" || arg == "--help" || arg == "help";
+}
+
+// "--name value" and "--name=value" for the options the command declares; nothing else.
+std::optional<Invocation> ParseArguments(const Command& command, const std::vector<std::string_view>& args) {
+    Invocation call;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "-h" || arg == "--help") return std::nullopt;
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const OptionSpec* spec = nullptr;
+        for (const auto& option : command.options)
+            if (option.name == name) spec = &option;
+        if (!spec)
+            throw UsageError(std::string(arg.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                             Quoted(arg) + " for " + std::string(command.name));
+        if (call.Has(name)) throw UsageError(std::string(name) + " given twice");
+        if (name.size() < arg.size()) {
+            call.options.emplace(std::string(name), std::string(arg.substr(name.size() + 1)));
+        } else {
+            if (i + 1 >= args.size())
+                throw UsageError(std::string(name) + " needs a value (" + std::string(spec->value) + ")");
+            call.options.emplace(std::string(name), std::string(args[++i]));
+        }
+    }
+    return call;
+}
+
+int Run(const std::vector<std::string_view>& args) {
+    if (args.empty()) throw UsageError("no command given");
+    if (IsHelp(args[0])) {
+        if (args.size() > 1) {
+            if (const Command* command = FindCommand(args[1])) {
+                PrintCommandHelp(*command);
+                return 0;
+            }
+            throw UsageError("unknown command " + Quoted(args[1]));
+        }
+        PrintHelp();
+        return 0;
+    }
+    const Command* command = FindCommand(args[0]);
+    if (!command) throw UsageError("unknown command " + Quoted(args[0]));
+    try {
+        const auto call = ParseArguments(*command, {args.begin() + 1, args.end()});
+        if (!call) {
+            PrintCommandHelp(*command);
+            return 0;
+        }
+        return command->run(*call);
+    } catch (UsageError& e) {
+        e.usage = "usage: " + CommandSynopsis(*command) + " < input";
+        throw;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    try {
+        return Run(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s (%s; try '%s --help')\n", kProgram.data(), e.what(),
+                     (e.usage.empty() ? Usage() : e.usage).c_str(), kProgram.data());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgram.data(), e.what());
+        return 1;
+    }
+}
