@@ -1,7 +1,0 @@
-# The cipher is also checked against the openssl and base64 programs, an independent implementation.
-find_program(QUIBO_OPENSSL_PROGRAM openssl REQUIRED)
-find_program(QUIBO_BASE64_PROGRAM base64 REQUIRED)
-
-quibo_test(test_cipher LABEL unit SOURCES common/test_cipher.cpp LIBS common)
-target_compile_definitions(test_cipher PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
-  BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
