@@ -1,8 +1,14 @@
 // quibo-pack: the envelope cipher and digests from the command line, for preparing and checking
 // protected texts by hand and from scripts. It is the seed of the question-package builder:
 // every subcommand is one entry of the command table, with its options declared beside it.
+#include "bank.h"
+#include "builder.h"
 #include "cipher.h"
+#include "cp1252.h"
 #include "text.h"
+
+#include <QDateTime>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -180,7 +186,139 @@ int Md5Hex(const Invocation&) {
     return 0;
 }
 
+// --- the question bank ----------------------------------------------------------------------
+
+std::vector<TBankCategory> LoadCheckedBank(const Invocation& call) {
+    if (!call.Has("--content")) throw UsageError("missing --content DIR (the question bank's sources)");
+    std::vector<std::string> errors;
+    auto bank = LoadBank(call.Option("--content"), &errors);
+    if (!errors.empty()) {
+        std::string all;
+        for (const auto& e : errors) all += "\n  " + e;
+        throw Failure(std::to_string(errors.size()) + " problem(s) in the question bank, nothing written:" + all);
+    }
+    return bank;
+}
+
+int Number(const Invocation& call, std::string_view name, int fallback) {
+    if (!call.Has(name)) return fallback;
+    std::string text = call.Option(name);
+    try {
+        const int value = CutTokenInt(text, '\0');
+        if (value > 0) return value;
+    } catch (const EConvertError&) {
+    }
+    throw UsageError(std::string(name) + " must be a positive number");
+}
+
+std::string Required(const Invocation& call, std::string_view name) {
+    if (!call.Has(name) || call.Option(name).empty()) throw UsageError("missing " + std::string(name));
+    return call.Option(name);
+}
+
+TPackageInfo PackageInfo(const Invocation& call, int defaultNumber, const std::string& defaultName) {
+    TPackageInfo info;
+    info.number = Number(call, "--number", defaultNumber);
+    const QString name = QString::fromUtf8(call.Has("--name") ? call.Option("--name") : defaultName);
+    info.name = ToCp1252(name);
+    if (info.name.empty() || info.name.size() > 50 || FromCp1252(info.name) != name)
+        throw UsageError("--name must be 1 to 50 Windows-1252 characters");
+    const QDateTime now = QDateTime::currentDateTime();
+    info.date = call.Has("--date") ? call.Option("--date") : now.toString("dd/MM/yyyy").toStdString();
+    info.time = call.Has("--time") ? call.Option("--time") : now.toString("HH:mm:ss").toStdString();
+    if (info.time.size() > 8) throw UsageError("--time takes at most 8 characters");
+    if (!info.date.empty()) {
+        std::string rest = info.date;
+        try {
+            const int d = CutTokenInt(rest, '/'), m = CutTokenInt(rest, '/'), y = CutTokenInt(rest, '/');
+            if (d < 1 || d > 31 || m < 1 || m > 12 || y < 1900 || !rest.empty()) throw EConvertError("");
+        } catch (const EConvertError&) {
+            throw UsageError("--date must be dd/mm/yyyy");
+        }
+    }
+    if (call.Has("--local-key")) {
+        info.localKey = call.Option("--local-key");
+        if (info.localKey.size() != 32 || info.localKey.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+            throw UsageError("--local-key must be 32 upper-case hex digits");
+    }
+    std::string list = call.Option("--categories");
+    while (!list.empty()) {
+        try {
+            info.categories.push_back(CutTokenInt(list, ','));
+        } catch (const EConvertError&) {
+            throw UsageError("--categories takes category numbers separated by commas");
+        }
+    }
+    return info;
+}
+
+int BankSummary(const Invocation& call) {
+    const auto bank = LoadCheckedBank(call);
+    std::string text;
+    size_t total = 0;
+    for (const auto& c : bank) {
+        std::map<char, int> levels, positions;
+        for (const auto& q : c.questions) {
+            ++levels[q.level];
+            ++positions[static_cast<char>('0' + q.correct)];
+        }
+        text += std::to_string(c.number) + "\t" + FromCp1252(c.name).toStdString();
+        for (char l : {'A', 'B', 'C', 'D'}) text += "\t" + std::string(1, l) + ":" + std::to_string(levels[l]);
+        text += "\tright answer 1/2/3/4:";
+        for (char p : {'1', '2', '3', '4'}) text += " " + std::to_string(positions[p]);
+        text += "\n";
+        total += c.questions.size();
+    }
+    WriteStdout(text + std::to_string(bank.size()) + " categories, " + std::to_string(total) + " questions\n");
+    return 0;
+}
+
+int BuildDb(const Invocation& call) {
+    const auto bank = LoadCheckedBank(call);
+    const TPackageInfo info = PackageInfo(call, 1, "Pacote Básico");
+    std::string error;
+    if (!BuildDatabase(bank, info, Required(call, "--out"), &error)) throw Failure(error);
+    return 0;
+}
+
+int Package(const Invocation& call) {
+    const auto bank = LoadCheckedBank(call);
+    const TPackageInfo info = PackageInfo(call, 0, Required(call, "--name"));
+    if (!call.Has("--number")) throw UsageError("missing --number");
+    std::vector<const TBankCategory*> chosen;
+    std::string error;
+    if (!SelectCategories(bank, info, &chosen, &error) ||
+        !WriteFileAtomically(Required(call, "--out"), PackageText(chosen, info), &error))
+        throw Failure(error);
+    return 0;
+}
+
+int Check(const Invocation& call, bool list) {
+    const std::string file = Required(call, "--file");
+    const std::string localKey = call.Option("--local-key");
+    TCheckReport report;
+    std::string error;
+    const bool isPackage = file.size() >= 4 && file.substr(file.size() - 4) != ".fdb";
+    const bool clean = isPackage ? CheckPackage(file, localKey, list, &report, &error)
+                                 : CheckDatabase(file, localKey, list, &report, &error);
+    if (!error.empty()) throw Failure(error);
+    WriteStdout(report.text);
+    return clean ? 0 : 1;
+}
+
+int CheckFile(const Invocation& call) { return Check(call, false); }
+int ListFile(const Invocation& call) { return Check(call, true); }
+
 const OptionSpec kKeyOption{"--key", "HEX", "the key text's bytes in hex (any bytes, NUL included)"};
+const OptionSpec kContent{"--content", "DIR", "the question bank's source folder"};
+const OptionSpec kOut{"--out", "FILE", "the file to write (replaced only when complete)"};
+const OptionSpec kNumber{"--number", "N", "the package number"};
+const OptionSpec kName{"--name", "TEXT", "the package name"};
+const OptionSpec kDate{"--date", "DD/MM/YYYY", "the package date (default today)"};
+const OptionSpec kTime{"--time", "HH:MM:SS", "the package time (default now)"};
+const OptionSpec kCategories{"--categories", "N,N", "the category numbers to include (default all)"};
+const OptionSpec kLocalKey{"--local-key", "KEY", "an installation's key: server-only questions for it"};
+const OptionSpec kFile{"--file", "FILE", "a question database (.fdb) or a package file"};
 
 const std::vector<Command> kCommands = {
     {"encrypt", "encrypt standard input; prints the Base64 text and a newline", {kKeyOption}, Encrypt},
@@ -191,6 +329,17 @@ const std::vector<Command> kCommands = {
      Seal},
     {"open", "open a sealed Base64 text from standard input; writes the exact payload", {kKeyOption}, Open},
     {"md5hex", "print the MD5 of standard input as 32 upper-case hex digits", {}, Md5Hex},
+    {"bank", "check the question bank's sources and count them", {kContent}, BankSummary},
+    {"build-db",
+     "build the question database from the bank, as package 1",
+     {kContent, kOut, kNumber, kName, kDate, kTime},
+     BuildDb},
+    {"package",
+     "write a question package file for chosen categories",
+     {kContent, kOut, kNumber, kName, kDate, kTime, kCategories, kLocalKey},
+     Package},
+    {"check", "decrypt every question of a database or package and summarise", {kFile, kLocalKey}, CheckFile},
+    {"list", "as check, listing every question", {kFile, kLocalKey}, ListFile},
 };
 
 // --- command line --------------------------------------------------------------------------

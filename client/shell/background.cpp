@@ -2,6 +2,7 @@
 
 #include "cine.h"
 #include "cp1252.h"
+#include "datamodule.h"
 #include "gradient.h"
 #include "import.h"
 #include "instance.h"
@@ -56,14 +57,20 @@ TFormBG::TFormBG() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
     pnlImportar = new QFrame(this);
     pnlImportar->setObjectName("pnlImportar");
-    pnlImportar->setFixedSize(420, 64);
-    pnlImportar->setStyleSheet("QFrame#pnlImportar { background: rgb(10, 14, 52); border: 2px solid rgb(232, 186, 60);"
-                               " border-radius: 8px; } QLabel { color: white; font: bold 13px 'Liberation Sans'; }");
-    auto* caption = new QLabel(QString::fromUtf8("Instalando novas perguntas..."), pnlImportar);
-    caption->setGeometry(14, 8, 392, 18);
-    pbImportar = new QProgressBar(pnlImportar);
-    pbImportar->setGeometry(14, 30, 392, 22);
-    pbImportar->setFormat("%p%");
+    pnlImportar->setFixedSize(361, 81);
+    pnlImportar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlImportar->setLineWidth(2);
+    pnlImportar->setAutoFillBackground(true);
+    pnlImportar->setStyleSheet("QFrame#pnlImportar { background: rgb(10, 14, 52); border: 2px solid rgb(232, 186, 60); }"
+                               "QLabel { color: white; font: bold 12px 'Liberation Sans'; }");
+    auto* caption = new QLabel(QString::fromUtf8("Aguarde... Instalando novo pacote de perguntas..."), pnlImportar);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(10, 14, 341, 18);
+    alpbProgress = new QProgressBar(pnlImportar);
+    alpbProgress->setObjectName("alpbProgress");
+    alpbProgress->setGeometry(20, 44, 321, 20);
+    alpbProgress->setFormat("%p%");
+    alpbProgress->setAlignment(Qt::AlignCenter);
     pnlImportar->hide();
 
     TimerStart.setSingleShot(true);
@@ -102,7 +109,6 @@ void TFormBG::showEvent(QShowEvent* event) {
 void TFormBG::FormShow() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     imgBG->move((screen.width() - imgBG->width()) / 2, (screen.height() - imgBG->height()) / 2);
-    pnlImportar->move(imgBG->x() + (imgBG->width() - pnlImportar->width()) / 2, imgBG->y() + 480);
     TimerStart.start();
 }
 
@@ -112,12 +118,21 @@ void TFormBG::paintEvent(QPaintEvent*) {
 }
 
 void TFormBG::ImportPackage() {
-    pbImportar->setValue(0);
-    pnlImportar->show();
-    pnlImportar->raise();
-    ImportPackageFile(AppFile("updates\\package.zqp"), [this](int percent) {
-        pbImportar->setValue(percent);
-        QCoreApplication::processEvents();
-    });
+    TImportProgress progress;
+    progress.start = [this](int maximum) {
+        alpbProgress->setRange(0, std::max(maximum, 0));
+        alpbProgress->setValue(0);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        pnlImportar->move((screen.width() - pnlImportar->width()) / 2, imgBG->y() + 480);
+        pnlImportar->show();
+        pnlImportar->raise();
+    };
+    progress.step = [this](int position) {
+        alpbProgress->setValue(position);
+        // Every other line the screen catches up, so the panel stays alive without
+        // slowing the import down.
+        if (position % 2) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ImportPackageFile(dmMain->SQLConnection, AppFile("updates\\package.zqp"), progress);
     pnlImportar->hide();
 }

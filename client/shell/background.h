@@ -23,7 +23,7 @@ public:
 
     QLabel* imgBG;
     QFrame* pnlImportar;
-    QProgressBar* pbImportar;
+    QProgressBar* alpbProgress;
     QTimer TimerStart;
 
 protected:
@@ -35,6 +35,8 @@ private:
     void FormShow();
     void FormDestroy();
     void TimerStartTimer();
+    // Closing the background window ends the program.
+    void EndProgram();
 
     bool OpenDatabase();
     void OpenSoundChannels(bool silent);

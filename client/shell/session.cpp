@@ -39,7 +39,7 @@ void TFormBG::TimerStartTimer() {
         LogLine("Close Signal Sent");
         Log.reset();
         ShowErrorBox(QString::fromUtf8("Ocorreu um erro ao acessar o banco de perguntas!"));
-        close();
+        EndProgram();
         return;
     }
     if (Exists("updates\\package.zqp")) ImportPackage();
@@ -47,7 +47,7 @@ void TFormBG::TimerStartTimer() {
     const bool themePlaying = !silent && !PlayLogoFilms();
 
     try {
-        ZfData = std::make_unique<TZfData>();
+        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
         ZfData->LocalKey = TcpParams.LocalKey;
         LogLine("ZFDATA Created/Connected");
         if (!themePlaying && MusicChannel) {
@@ -85,6 +85,10 @@ void TFormBG::TimerStartTimer() {
 
     const auto handOff = PackageHandOffCommand(TcpParams, AppPath());
     if (!handOff.empty()) RunProgram(handOff, false, false, AppPath());
+    EndProgram();
+}
+
+void TFormBG::EndProgram() {
     close();
     QCoreApplication::quit();
 }

@@ -1,0 +1,34 @@
+// The question bank's sources: one UTF-8 file per category,
+//   categoria: <number> | <name>
+//   <level A-D> | <question> | <answer 1> | <answer 2> | <answer 3> | <answer 4> | <right 1-4>
+// with "#" comments and blank lines. Texts are kept in Windows-1252, as they are stored.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct TBankQuestion {
+    std::string file;
+    int line = 0;
+    char level = 'A';
+    std::string question;
+    std::array<std::string, 4> answers;
+    int correct = 0;
+};
+
+struct TBankCategory {
+    int number = 0;
+    std::string name;
+    std::string file;
+    std::vector<TBankQuestion> questions;
+};
+
+// The plain record as stored (before encryption): question, answers, right number, TABs.
+std::string QuestionRecord(const TBankQuestion& q);
+// The longest record a stored question may hold.
+constexpr size_t kMaxRecordBytes = 384;
+
+// Reads every "*.txt" of `folder`, in name order. Each problem is reported as
+// "file:line: what" in `errors`; the bank is good only when there are none.
+std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::string>* errors);
