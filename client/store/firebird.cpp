@@ -175,11 +175,13 @@ bool BindParam(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, XSQLVAR
                Slot& slot) {
     var.sqlind = &slot.null;
     var.sqlscale = 0;
+    // The engine wants a buffer even for NULL and for an empty text.
+    static char nothing = 0;
     if (std::holds_alternative<std::monostate>(param)) {
         slot.null = -1;
         var.sqltype = SQL_TEXT + 1;
         var.sqllen = 0;
-        var.sqldata = nullptr;
+        var.sqldata = &nothing;
         return true;
     }
     slot.null = 0;
@@ -193,7 +195,7 @@ bool BindParam(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, XSQLVAR
         var.sqltype = SQL_TEXT + 1;
         var.sqlsubtype = 0;  // bytes as they are, in the connection's character set
         var.sqllen = static_cast<ISC_SHORT>(text->size());
-        var.sqldata = slot.data.data();
+        var.sqldata = text->empty() ? &nothing : slot.data.data();
     } else if (const auto* date = std::get_if<Date>(&param)) {
         struct tm t{};
         t.tm_year = date->year - 1900;

@@ -1,5 +1,7 @@
 // The client's start-up and shutdown, run for real: the installed program and this
 // test's own copy of the client, each in a process of its own on the offscreen platform.
+#include "datamodule.h"
+#include "firebird.h"
 #include "mainmenu.h"
 #include "platform.h"
 #include "picturebutton.h"
@@ -109,6 +111,11 @@ const std::vector<std::string> kSilentSession = {
 TEST(Startup, RunsTheSessionAndQuitsThroughTheMainMenu) {
     const fs::path folder = InstalledFolder("session");
     std::ofstream(folder / "quibo.log") << "last session's log\n";
+    // A package waiting from the updater is installed before the menu.
+    fs::create_directories(folder / "updates");
+    std::ofstream(folder / "updates" / "package.zqp") << "P#:77\tPacote novo\r\nC#:70\tNova\r\n"
+                                                         "G#:7770\t01/01/2007\t10:00:00\t1\tF\t70\r\n"
+                                                         "Q#:7770\tA\tAAAA\r\n";
     bool clicked = false;
     const int status = RunClient(folder, 800, 600, [&clicked] {
         if (!clicked && FormMain && FormMain->isVisible()) {
@@ -118,16 +125,54 @@ TEST(Startup, RunsTheSessionAndQuitsThroughTheMainMenu) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")), kSilentSession);
+    EXPECT_FALSE(fs::exists(folder / "updates"));
+    fb::Connection db;
+    ASSERT_TRUE(db.Open(QuestionDatabase((folder / "database" / "qzd.fdb").string()))) << db.LastError();
+    fb::Result rows;
+    ASSERT_TRUE(db.Execute("SELECT IDPACOTE, LIDA, QUESTAO FROM PERGUNTAS WHERE IDGRUPO = 7770", {}, &rows));
+    EXPECT_EQ(rows.rows, (std::vector<fb::Row>{{"77", "F", "AAAA"}}));
 }
+
+TEST(Startup, AMissingDatabaseEndsTheClientWithAnErrorBox) {
+    const fs::path folder = InstalledFolder("no-database");
+    fs::remove(folder / "database" / "qzd.fdb");
+    EXPECT_EQ(RunClient(folder, 800, 600, AnswerMessageBox(folder / "seen.txt")), 0);
+    EXPECT_EQ(ReadFile(folder / "seen.txt"), "Ocorreu um erro ao acessar o banco de perguntas!");
+    EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")),
+              (std::vector<std::string>{">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered", "DB OPEN FAIL",
+                                        "Close Signal Sent", "<<< LOG FILE - CLOSE!"}));
+}
+
+// The installed client started as a process of its own, stopped when the test ends.
+struct RunningClient {
+    pid_t pid;
+    explicit RunningClient(const fs::path& folder) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            execl((folder / "quibo.vll").c_str(), "quibo.vll", nullptr);
+            _exit(127);
+        }
+    }
+    // Asks it to end as the desktop would; true when it ended cleanly.
+    bool Stop() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~RunningClient() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
     const fs::path folder = InstalledFolder("second-copy");
-    const pid_t first = fork();
-    if (first == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl((folder / "quibo.vll").c_str(), "quibo.vll", nullptr);
-        _exit(127);
-    }
+    RunningClient first(folder);
     for (int i = 0; i < 600 && ReadFile(folder / "quibo.log").find("Main Menu Call") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string logBefore = ReadFile(folder / "quibo.log");
@@ -142,10 +187,7 @@ TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
     EXPECT_EQ(ReadFile(folder / "quibo.log"), logBefore);
 
     // The first copy is still at its menu; asked to end, it shuts down in order.
-    kill(first, SIGTERM);
-    int status = 0;
-    waitpid(first, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(first.Stop());
     EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")), kSilentSession);
 }
 
