@@ -5,6 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    BlockTerminationSignals();
     QApplication app(argc, argv);
     SetAppPath(QCoreApplication::applicationDirPath().toStdString());
     Randomize();

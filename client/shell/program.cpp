@@ -16,11 +16,11 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 static bool quitRequested = false;
-static int signalPipe[2] = {-1, -1};
 
 bool QuitRequested() { return quitRequested; }
 
@@ -35,32 +35,40 @@ void RequestQuit() {
     }
 }
 
-static void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] auto n = write(signalPipe[0], &byte, 1);
+static sigset_t TerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+    return set;
 }
 
-// Termination signals are turned into a quit request on the UI thread.
-static void CatchTerminationSignals() {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char byte;
-        [[maybe_unused]] auto n = read(signalPipe[1], &byte, 1);
+void BlockTerminationSignals() {
+    const sigset_t set = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The termination signals stay blocked in every thread (the database engine's included,
+// which would otherwise shut itself down under the open session) and are read here, on
+// the UI thread, as a quit request.
+static void ReadTerminationSignals() {
+    const sigset_t set = TerminationSignals();
+    const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [fd] {
+        signalfd_siginfo info;
+        while (read(fd, &info, sizeof info) == sizeof info) {
+        }
         RequestQuit();
     });
-    struct sigaction action{};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
 }
 
 int ClientMain(QApplication& app) {
     app.setApplicationName("ZANFAR 2006");
     app.setQuitOnLastWindowClosed(false);
     WatchWindowTitles();
-    CatchTerminationSignals();
+    BlockTerminationSignals();
+    ReadTerminationSignals();
     LoadSecrets(AppFile(kSecretsFileName));
 
     FormBG = new TFormBG();

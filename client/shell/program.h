@@ -11,3 +11,6 @@ int ClientMain(QApplication& app);
 // session as the quit button does: open screens close and the shutdown runs in order.
 bool QuitRequested();
 void RequestQuit();
+
+// Called first thing in main, before any thread exists, so that every thread inherits it.
+void BlockTerminationSignals();

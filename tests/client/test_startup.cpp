@@ -172,6 +172,12 @@ struct RunningClient {
 
 TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
     const fs::path folder = InstalledFolder("second-copy");
+    // The first copy starts by installing a whole package, so the database engine is busy
+    // with it when the copy is later asked to end.
+    fs::create_directories(folder / "updates");
+    const std::string build = QUIBO_PACK " package --content " QUIBO_SOURCE_DIR "/content/questions --number 3 "
+                              "--name Todas --out " + (folder / "updates" / "package.zqp").string();
+    ASSERT_EQ(std::system(build.c_str()), 0);
     RunningClient first(folder);
     for (int i = 0; i < 600 && ReadFile(folder / "quibo.log").find("Main Menu Call") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,4 +1,6 @@
 quibo_test(test_commandline LABEL unit SOURCES client/test_commandline.cpp LIBS client_shell)
 quibo_test(test_startup LABEL e2e SOURCES client/test_startup.cpp LIBS client_shell Qt6::Test)
-target_compile_definitions(test_startup PRIVATE QUIBO_CLIENT="$<TARGET_FILE:quibo_client>")
+target_compile_definitions(test_startup PRIVATE QUIBO_CLIENT="$<TARGET_FILE:quibo_client>"
+  QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
 add_dependencies(test_startup question_database)
+add_dependencies(test_startup quibo-pack)
