@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev libssl-dev
+  # the question database: Firebird embedded (no server process) and its tools
+  firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
   # run: the X11 platform plugin and the fonts the screens are drawn with
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks
