@@ -7,6 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config qt6-base-dev libssl-dev
   # the question database: Firebird embedded (no server process) and its tools
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
+  # media generation and the audio/film libraries
+  espeak-ng sox libsox-fmt-base vorbis-tools ffmpeg libvorbis-dev libsdl2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # run: the X11 platform plugin and the fonts the screens are drawn with
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks

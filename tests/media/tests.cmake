@@ -1,0 +1,1 @@
+# the media check
