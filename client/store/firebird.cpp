@@ -46,6 +46,12 @@ std::string FormatScaled(ISC_INT64 value, int scale) {
     return (value < 0 ? "-" : "") + digits;
 }
 
+template <typename T> std::string Scaled(const char* data, int scale) {
+    T n;
+    std::memcpy(&n, data, sizeof n);
+    return FormatScaled(n, scale);
+}
+
 std::string FormatDate(ISC_DATE date) {
     struct tm t{};
     isc_decode_sql_date(&date, &t);
@@ -270,24 +276,15 @@ bool ReadValue(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, const X
         text.assign(data + sizeof(short), static_cast<size_t>(length));
         break;
     }
-    case SQL_SHORT: {
-        short n;
-        std::memcpy(&n, data, sizeof n);
-        text = FormatScaled(n, var.sqlscale);
+    case SQL_SHORT:
+        text = Scaled<short>(data, var.sqlscale);
         break;
-    }
-    case SQL_LONG: {
-        ISC_LONG n;
-        std::memcpy(&n, data, sizeof n);
-        text = FormatScaled(n, var.sqlscale);
+    case SQL_LONG:
+        text = Scaled<ISC_LONG>(data, var.sqlscale);
         break;
-    }
-    case SQL_INT64: {
-        ISC_INT64 n;
-        std::memcpy(&n, data, sizeof n);
-        text = FormatScaled(n, var.sqlscale);
+    case SQL_INT64:
+        text = Scaled<ISC_INT64>(data, var.sqlscale);
         break;
-    }
     case SQL_TYPE_DATE: {
         ISC_DATE d;
         std::memcpy(&d, data, sizeof d);
