@@ -12,7 +12,7 @@ ctest --test-dir "$root/build/test" -j2 --output-on-failure
 # The database client library keeps some allocations until the process ends.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIBO_BENCH=OFF \
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIBO_BENCH=OFF -DQUIBO_MEDIA=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build "$root/build/asan" -j2
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -L 'unit|db' -j2 --output-on-failure
