@@ -1,15 +1,19 @@
-// The two sound channels: music (Ogg Vorbis, one track, fading volume) and effects
-// (WAV, one at a time). A disabled channel plays nothing and reports success.
+// The two sound channels: music (Ogg Vorbis, one track, a volume that fades) and effects
+// (WAV, one at a time), played by name from the folders "bgm" and "sfx". A disabled
+// channel plays nothing and reports success at once.
 #pragma once
 
 #include <QObject>
-#include <memory>
+#include <QTimer>
+#include <functional>
 #include <string>
 
 class TOGGChannel : public QObject {
     Q_OBJECT
 public:
+    // The fade timer belongs to `owner`, the background window.
     explicit TOGGChannel(QObject* owner);
+    ~TOGGChannel() override;
 
     bool Enabled = false;
     std::string Folder;
@@ -21,10 +25,18 @@ public:
     void FadeDown(int target, int step);
     void FadeUpWait(int target, int step);
     void FadeDownWait(int target, int step);
+    bool Fading() const { return rising_ || falling_; }
     void StopMusic();
     bool MusicPlaying() const;
 
 private:
+    void StartFade(int target, int step, bool up);
+    void FadeTick();
+    void WaitWhile(const std::function<bool()>& busy);
+
+    QTimer* fadeTimer_;
+    bool rising_ = false, falling_ = false;
+    int target_ = 0;
     int volume_ = 255;
 };
 
@@ -32,13 +44,20 @@ class TWaveChannel : public QObject {
     Q_OBJECT
 public:
     explicit TWaveChannel(QObject* owner);
+    ~TWaveChannel() override;
 
     bool Enabled = false;
     std::string Folder;
 
     bool PlaySound(const std::string& name, bool loop, bool wait);
     bool PlaySoundWait(const std::string& name) { return PlaySound(name, false, true); }
+    void StopSound();
 };
 
 extern TOGGChannel* MusicChannel;
 extern TWaveChannel* EffectsChannel;
+
+// An effect with variants: `name` + "0" + a number drawn from 1..variants when there are
+// any ("certeza", 3 → certeza01..certeza03), waited for or not.
+bool PlayCue(const std::string& name, int variants, bool wait);
+std::string CueName(const std::string& name, int variants);

@@ -2,6 +2,7 @@
 // package hand-off after its last.
 #include "background.h"
 
+#include "audio.h"
 #include "cine.h"
 #include "commandline.h"
 #include "cp1252.h"
@@ -121,6 +122,10 @@ void TFormBG::OpenSoundChannels(bool silent) {
         LogLine("OGG and WAV Channels Openned");
         MusicChannel->Enabled = !silent;
         EffectsChannel->Enabled = !silent;
+        if (!silent) {
+            TAudioOutput::Instance().Open();
+            LogLine("AUDIO OUTPUT: " + TAudioOutput::Instance().Description());
+        }
     } catch (const std::exception&) {
         LogLine("OGG and WAV Channels Open ERROR");
     }
@@ -131,6 +136,7 @@ void TFormBG::CloseSoundChannels() {
     MusicChannel = nullptr;
     delete EffectsChannel;
     EffectsChannel = nullptr;
+    TAudioOutput::Instance().Close();
 }
 
 // True when every logo film played. Otherwise the theme starts at once and the logos
