@@ -82,3 +82,44 @@ std::string EncodeQuestion(const TQuestionRecord& record, const std::string& key
     for (const auto& answer : record.answers) text += '\t' + answer;
     return cipher.EncryptText(text + '\t' + std::to_string(record.correct));
 }
+
+void TZfData::ResetSession() {
+    Online = false;
+    LadderStep = 0;
+    LadderLevel = 1;
+    CurrentPlayer = 1;
+    ValueRight = ValueStop = ValueWrong = 0;
+    for (int n = 1; n <= PlayerCount; ++n) {
+        TPlayerSlot& slot = Players(n);
+        slot.Prize = 0;
+        slot.Skips = 3;
+        slot.Signs = slot.Students = slot.Cards = 1;
+        slot.Questions = 0;
+        slot.Outcome = 0;
+    }
+    PlayersLeft = PlayerCount;
+}
+
+void TZfData::AdvanceLadder() {
+    if (++LadderStep > 5) {
+        ++LadderLevel;
+        LadderStep = 1;
+    }
+    if (LadderLevel > 4) LadderLevel = 4;
+    if (LadderLevel == 4) LadderStep = 1;
+    ValueStop = std::min(ValueRight, 500000);
+    ValueWrong = ValueStop / 2;
+    int32_t value = 100;
+    for (int i = 0; i < LadderLevel; ++i) value *= 10;
+    ValueRight = value * LadderStep;
+    if (ValueRight == 1000000) ValueWrong = 0;
+}
+
+bool TZfData::AnyPlayerInGame() const {
+    if (Online) return false;
+    for (int n = 0; n < PlayerCount && n < kMaxPlayers; ++n)
+        if (Slots[static_cast<size_t>(n)].InGame) return true;
+    return false;
+}
+
+bool TZfData::SessionFinished() const { return Online || (ValueRight == 1000000 && PlayersLeft == 1); }
