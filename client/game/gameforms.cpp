@@ -4,4 +4,3 @@ TFormPackages* FormPackages = nullptr;
 TFormGAME* FormGAME = nullptr;
 TFormRanking* FormRanking = nullptr;
 TFormPerguntaValendo* FormPerguntaValendo = nullptr;
-TFormPOPUP* FormPOPUP = nullptr;

@@ -19,13 +19,8 @@ class TFormPerguntaValendo : public TClientForm {
 public:
     explicit TFormPerguntaValendo(QWidget* parent) : TClientForm("FormPerguntaValendo", parent) {}
 };
-class TFormPOPUP : public TClientForm {
-public:
-    explicit TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400, 300}) {}
-};
 
 extern TFormPackages* FormPackages;
 extern TFormGAME* FormGAME;
 extern TFormRanking* FormRanking;
 extern TFormPerguntaValendo* FormPerguntaValendo;
-extern TFormPOPUP* FormPOPUP;

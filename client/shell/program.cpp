@@ -4,6 +4,7 @@
 #include "cine.h"
 #include "datamodule.h"
 #include "gameforms.h"
+#include "popup.h"
 #include "instance.h"
 #include "mainmenu.h"
 #include "onlineforms.h"

@@ -1,0 +1,57 @@
+// The client-wide small modal box: yes/no questions, messages, and the lifelines' cards,
+// signs and students.
+#pragma once
+
+#include "form.h"
+
+#include <QTimer>
+#include <array>
+
+class QLabel;
+class TClickLabel;
+class TPictureButton;
+
+class TFormPOPUP : public TClientForm {
+    Q_OBJECT
+public:
+    explicit TFormPOPUP(QWidget* parent);
+
+    QLabel* lblTitulo;
+    QLabel* lblTexto;
+    std::array<QLabel*, 4> lblP;
+    std::array<TClickLabel*, 4> imgCarta;
+    QLabel* lblTimer;
+    TPictureButton* pnbSIM;
+    TPictureButton* pnbNAO;
+    TPictureButton* pnbOK;
+    QTimer TimerClose;
+
+    bool MayClose = false;
+    bool Answer = false;
+    bool CardGiven = false;
+    int CardValue = 0;
+    int Countdown = 5;
+    bool CardPicked = false;
+
+    // -1 draws the card here; otherwise the server's value is shown when a card is picked.
+    void ShowCards(int given);
+    void ShowSignsPopup(const std::string& l1, const std::string& l2, const std::string& l3, const std::string& l4);
+    void ShowStudentsPopup(const std::string& a1, const std::string& a2, const std::string& a3);
+    bool Confirm(const QString& title, const QString& text);
+    void ShowMessage(const QString& title, const QString& text, bool modal);
+    // Closes whatever is open now (the question's time-out); a question counts as no.
+    void CloseNow();
+
+protected:
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Mode { Cards, Lines, Question, Message };
+    void Prepare(Mode mode, const QString& title);
+    void TimerCloseTimer();
+    void CardClick(int n);
+    void ButtonClick(bool yes);
+};
+
+extern TFormPOPUP* FormPOPUP;
