@@ -1,1 +1,31 @@
-# filled by the pictures generator
+# Pictures: drawn at build time by our own generator (Qt's QPainter on QImage) into the program
+# folder's images/. The generator also checks that manifest.txt lists exactly what it draws.
+set(QUIBO_PICTURES_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(QUIBO_PICTURE_SOURCES
+    ${QUIBO_PICTURES_DIR}/src/main.cpp
+    ${QUIBO_PICTURES_DIR}/src/paint.cpp
+    ${QUIBO_PICTURES_DIR}/src/screens.cpp
+    ${QUIBO_PICTURES_DIR}/src/buttons.cpp
+    ${QUIBO_PICTURES_DIR}/src/values.cpp
+    ${QUIBO_PICTURES_DIR}/src/emblems.cpp)
+set(QUIBO_PICTURE_HEADERS
+    ${QUIBO_PICTURES_DIR}/src/paint.h
+    ${QUIBO_PICTURES_DIR}/src/catalogue.h
+    ${QUIBO_PICTURES_DIR}/src/layout.h)
+
+add_executable(media-pictures ${QUIBO_PICTURE_SOURCES} ${QUIBO_PICTURE_HEADERS})
+target_link_libraries(media-pictures PRIVATE Qt6::Gui)
+set_target_properties(media-pictures PROPERTIES AUTOMOC OFF)
+
+set(QUIBO_PICTURES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/pictures.stamp)
+# A picture among the outputs brings the folder back when it was deleted under the stamp.
+add_custom_command(
+  OUTPUT ${QUIBO_PICTURES_STAMP} ${QUIBO_PROGRAM_FOLDER}/images/fundo.jpg
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:media-pictures> --out ${QUIBO_PROGRAM_FOLDER}/images
+          --check-manifest ${QUIBO_PICTURES_DIR}/manifest.txt
+  COMMAND ${CMAKE_COMMAND} -E touch ${QUIBO_PICTURES_STAMP}
+  DEPENDS media-pictures ${QUIBO_PICTURES_DIR}/manifest.txt
+  COMMENT "Drawing the pictures into ${QUIBO_PROGRAM_FOLDER}/images"
+  VERBATIM)
+add_custom_target(media_pictures ALL DEPENDS ${QUIBO_PICTURES_STAMP})

@@ -1,0 +1,25 @@
+// Every picture of the program folder: its file, the name the programs ask for, its size and
+// the code that draws it.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct Picture {
+    QString file;  // written as "images/" + file; lower case on disk
+    QString asked; // how the programs spell it, relative to the program folder
+    QSize size;
+    std::function<QImage()> draw;
+};
+
+using Catalogue = std::vector<Picture>;
+
+void AddScreens(Catalogue& c); // form backgrounds of the client and the updater
+void AddButtons(Catalogue& c); // picture buttons, four states each
+void AddValues(Catalogue& c);  // value and announcement pictures, cards
+void AddEmblems(Catalogue& c); // studio logos, marks, icons and the small pieces of the screens
+
+Catalogue FullCatalogue();
