@@ -114,7 +114,13 @@ void TFormBG::FormShow() {
 
 void TFormBG::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    PaintGradient(p, rect(), QColor(0, 0, 255), Qt::black, TGradientStyle::Butterfly, 50);
+    PaintGradient(p, rect(), QColor(0, 0, 255), Qt::black, TGradientStyle::Butterfly, rotation_);
+}
+
+void TFormBG::SetGradientRotation(int degrees) {
+    if (degrees == rotation_) return;
+    rotation_ = degrees;
+    update();
 }
 
 void TFormBG::ImportPackage() {

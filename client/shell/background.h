@@ -20,6 +20,8 @@ public:
     // A start-up check refused to run; the program ends without a session.
     bool Terminated() const { return terminated_; }
     void ImportPackage();
+    // The gradient's angle; the question screen turns it as the clock runs out.
+    void SetGradientRotation(int degrees);
 
     QLabel* imgBG;
     QFrame* pnlImportar;
@@ -44,6 +46,7 @@ private:
     void CloseSoundChannels();
 
     bool terminated_ = false;
+    int rotation_ = 50;
 };
 
 extern TFormBG* FormBG;

@@ -4,6 +4,8 @@
 #include "cine.h"
 #include "datamodule.h"
 #include "gameforms.h"
+#include "game.h"
+#include "hooks.h"
 #include "popup.h"
 #include "instance.h"
 #include "mainmenu.h"
@@ -89,6 +91,9 @@ int ClientMain(QApplication& app) {
     FormNovaConta = new TFormNovaConta(FormBG);
     FormServersList = new TFormServersList(FormBG);
     FormSenha = new TFormSenha(FormBG);
+
+    GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
+    GameHooks.PlayFilm = [](const std::string& name) { FormCine->PlayVideo(name, false, false, false); };
 
     int result = 0;
     if (!FormBG->Terminated()) {

@@ -55,11 +55,15 @@ struct Size {
     int width = 0, height = 0;
 };
 
-std::optional<Size> SizeOf(const std::vector<std::string>& properties) {
+const std::regex& SizePattern() {
     static const std::regex size(R"((\d+)x(\d+))");
+    return size;
+}
+
+std::optional<Size> SizeOf(const std::vector<std::string>& properties) {
     for (const auto& p : properties) {
         std::smatch m;
-        if (std::regex_match(p, m, size)) return Size{std::stoi(m[1]), std::stoi(m[2])};
+        if (std::regex_match(p, m, SizePattern())) return Size{std::stoi(m[1]), std::stoi(m[2])};
     }
     return std::nullopt;
 }
@@ -252,7 +256,7 @@ Verdict CheckFilm(const fs::path& file, const Entry& entry) {
     const auto size = SizeOf(entry.properties);
     std::string tag;
     for (const auto& p : entry.properties)
-        if (!std::regex_match(p, std::regex(R"(\d+x\d+)"))) tag = p;
+        if (!std::regex_match(p, SizePattern())) tag = p;
     if (!size || tag.empty()) return {"the manifest gives no size or no codec tag", {}};
 
     const ProcessResult probe = RunProcess({FFPROBE_PROGRAM, "-v", "error", "-print_format", "json",
@@ -287,7 +291,7 @@ Verdict CheckFilm(const fs::path& file, const Entry& entry) {
     if (!v.problem.empty()) return v;
 
     // The tag names our registration of the MPEG-4 Part 2 decoder: with it, every frame and the
-    // sound must decode cleanly, as they do in the client.
+    // sound must decode cleanly, the way the client plays them.
     const ProcessResult decode = RunProcess({FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-c:v", "mpeg4", "-i",
                                              file.string(), "-f", "null", "-"});
     if (decode.exitCode != 0 || !decode.err.empty())
@@ -347,7 +351,7 @@ TEST_P(MediaKind, EveryListedFileIsInstalledAndSound) {
             v.problem = "missing: no file answers to this name";
         else
             v = Check(resolved, entry);
-        std::cout << "  " << std::left << std::setw(36) << entry.name << (v.problem.empty() ? "ok    " : "FAILED")
+        std::cout << "  " << std::left << std::setw(40) << entry.name << (v.problem.empty() ? "ok    " : "FAILED")
                   << "  " << v.measured << "\n";
         if (!v.problem.empty()) failures += "\n  " + entry.where + ": " + entry.name + ": " + v.problem;
     }

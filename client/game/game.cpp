@@ -1,0 +1,528 @@
+#include "game.h"
+
+#include "clicklabel.h"
+#include "cp1252.h"
+#include "edits.h"
+#include "gauge.h"
+#include "hooks.h"
+#include "layout.h"
+#include "lifelines.h"
+#include "picturebutton.h"
+#include "platform.h"
+#include "popup.h"
+#include "random.h"
+#include "session.h"
+#include "sound.h"
+#include "text.h"
+#include "zfdata.h"
+
+#include <QCloseEvent>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+TFormGAME* FormGAME = nullptr;
+
+namespace {
+
+QLabel* Label(QWidget* parent, const QString& name, const QRect& where, int pixels, Qt::Alignment align) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(where);
+    label->setAlignment(align);
+    label->setWordWrap(true);
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet("color: white; background: transparent;");
+    return label;
+}
+
+QLabel* Picture(QWidget* parent, const QString& name, const QRect& where) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(name);
+    picture->setGeometry(where);
+    picture->setScaledContents(true);
+    return picture;
+}
+
+QPixmap LoadPicture(const std::string& name) { return QPixmap(QString::fromStdString(AppFile(name))); }
+
+// "IMAGES\0001000.PNG" for 1000.
+QPixmap ValuePicture(int32_t value) { return LoadPicture("IMAGES\\" + PadText(std::to_string(value), 7, '0', 1) + ".PNG"); }
+
+}  // namespace
+
+TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
+    using namespace layout::game;
+    imgSINGLE = Picture(this, "imgSINGLE", rect());
+    imgSINGLE->setPixmap(LoadPicture("images\\jogo.jpg"));
+    ImageBG = Picture(this, "ImageBG", rect());
+    ImageBG->setPixmap(LoadPicture("images\\jogo_online.jpg"));
+
+    imgErrar = Picture(this, "imgErrar", valueWrong);
+    imgParar = Picture(this, "imgParar", valueStop);
+    imgAcertar = Picture(this, "imgAcertar", valueRight);
+    for (int n = 1; n <= 8; ++n)
+        lblJog[n - 1] = Label(this, QString("lblJog%1").arg(n), Player(n), 13, Qt::AlignLeft | Qt::AlignVCenter);
+    lblUnique = Label(this, "lblUnique", unique, 20, Qt::AlignCenter);
+
+    rmgTempo = new TEllipseGauge(40, this);
+    rmgTempo->setObjectName("rmgTempo");
+    rmgTempo->setGeometry(gauge);
+    imgTempo = Picture(this, "imgTempo", gauge);
+    imgTempo->setPixmap(LoadPicture("images\\tempo.png"));
+    ledTempo = new QLCDNumber(2, this);
+    ledTempo->setObjectName("ledTempo");
+    ledTempo->setGeometry(led);
+    ledTempo->setSegmentStyle(QLCDNumber::Filled);
+    ledTempo->setFrameStyle(QFrame::NoFrame);
+    ledTempo->setStyleSheet("color: rgb(255, 80, 60); background: transparent;");
+
+    const auto button = [this](const char* name, const char* text, const QRect& where, const char* picture) {
+        auto* b = new TPictureButton(name, QString::fromUtf8(text), where, this);
+        b->LoadPictures(std::string("images\\") + picture);
+        return b;
+    };
+    pnbUniversitarios = button("pnbUniversitarios", "UNIVERSITÁRIOS", students, "btn_universitarios");
+    pnbPlacas = button("pnbPlacas", "PLACAS", signs, "btn_placas");
+    pnbCartas = button("pnbCartas", "CARTAS", cards, "btn_cartas");
+    pnbPular[0] = button("pnbPular1", "1", skip1, "btn_pular1");
+    pnbPular[1] = button("pnbPular2", "2", skip2, "btn_pular2");
+    pnbPular[2] = button("pnbPular3", "3", skip3, "btn_pular3");
+    pnbParar = button("pnbParar", "PARAR", stop, "btn_parar");
+    pnbSIM = button("pnbSIM", "CONFIRMAR", yes, "btn_confirmar");
+    pnbNAO = button("pnbNAO", "CANCELAR", no, "btn_cancelar_resp");
+
+    lblQuestion = Label(this, "lblQuestion", QRect(40, 270, 720, 92), 20, Qt::AlignCenter);
+    for (int n = 1; n <= 4; ++n) {
+        auto* mark = new TClickLabel(this);
+        mark->setObjectName(QString("imgResp%1").arg(n));
+        mark->setGeometry(Answer(n));
+        mark->setPixmap(LoadPicture("images\\resposta_marca.png"));
+        mark->setScaledContents(true);
+        mark->hide();
+        imgResp[n - 1] = mark;
+        auto* number = new TClickLabel(QString::number(n), this);
+        number->setObjectName(QString("lblNum%1").arg(n));
+        number->setGeometry(AnswerDisc(n));
+        number->setAlignment(Qt::AlignCenter);
+        auto* text = new TClickLabel(this);
+        text->setObjectName(QString("lblResp%1").arg(n));
+        text->setGeometry(AnswerText(n));
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        text->setWordWrap(true);
+        for (QLabel* l : {static_cast<QLabel*>(number), static_cast<QLabel*>(text)}) {
+            QFont font("Liberation Sans");
+            font.setPixelSize(l == number ? 22 : 17);
+            font.setBold(true);
+            l->setFont(font);
+            l->setStyleSheet("color: white; background: transparent;");
+            l->setCursor(Qt::PointingHandCursor);
+        }
+        lblNum[n - 1] = number;
+        lblResp[n - 1] = text;
+        for (TClickLabel* c : {mark, number, text}) connect(c, &TClickLabel::clicked, this, [this, n] { AnswerClick(n); });
+    }
+
+    tmmChat = new QPlainTextEdit(this);
+    tmmChat->setObjectName("tmmChat");
+    tmmChat->setGeometry(chatMemo);
+    tmmChat->setReadOnly(true);
+    tmmChat->setPlainText("Bem Vindo(a) ao Zanfar On-Line...");
+    tedChat = new QLineEdit(this);
+    tedChat->setObjectName("tedChat");
+    tedChat->setGeometry(chatEdit);
+    tedChat->setMaxLength(100);
+    for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat)})
+        w->setStyleSheet("color: white; background: rgba(10, 14, 52, 200); border: 1px solid rgb(62, 56, 167);");
+    pnbSend = button("pnbSend", "ENVIAR", chatSend, "btn_enviar");
+
+    connect(pnbSIM, &QAbstractButton::clicked, this, &TFormGAME::pnbSIMClick);
+    connect(pnbNAO, &QAbstractButton::clicked, this, &TFormGAME::pnbNAOClick);
+    connect(pnbParar, &QAbstractButton::clicked, this, &TFormGAME::pnbPararClick);
+    for (auto* skip : pnbPular) connect(skip, &QAbstractButton::clicked, this, &TFormGAME::SkipClick);
+    connect(pnbCartas, &QAbstractButton::clicked, this, &TFormGAME::pnbCartasClick);
+    connect(pnbPlacas, &QAbstractButton::clicked, this, &TFormGAME::pnbPlacasClick);
+    connect(pnbUniversitarios, &QAbstractButton::clicked, this, &TFormGAME::pnbUniversitariosClick);
+    connect(pnbSend, &QAbstractButton::clicked, this, &TFormGAME::SendChat);
+    connect(tedChat, &QLineEdit::returnPressed, this, &TFormGAME::SendChat);
+
+    tmrFlash.setInterval(500);
+    tmrQuestion.setInterval(1000);
+    tmrCurrentPlayer.setInterval(250);
+    TimerRefresh.setInterval(1);
+    TimerRefresh.setSingleShot(true);
+    connect(&tmrFlash, &QTimer::timeout, this, &TFormGAME::tmrFlashTimer);
+    connect(&tmrQuestion, &QTimer::timeout, this, &TFormGAME::tmrQuestionTimer);
+    connect(&tmrCurrentPlayer, &QTimer::timeout, this, &TFormGAME::tmrCurrentPlayerTimer);
+    connect(&TimerRefresh, &QTimer::timeout, this, [this] {
+        update();
+        if (ZfData && ZfData->Online) tedChat->setFocus();
+    });
+}
+
+// The countdown is kept twice, once scrambled with a key drawn per showing; a value
+// changed from outside no longer matches its copy.
+void TFormGAME::SetTimeLeft(int seconds) {
+    TimeLeft = seconds;
+    guardCopy_ = static_cast<uint32_t>(seconds) ^ guardKey_;
+}
+
+bool TFormGAME::CountdownIntact() const { return (static_cast<uint32_t>(TimeLeft) ^ guardKey_) == guardCopy_; }
+
+void TFormGAME::showEvent(QShowEvent* event) {
+    TClientForm::showEvent(event);
+    FormShow();
+}
+
+void TFormGAME::FormShow() {
+    closing_ = false;
+    if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
+    for (auto* mark : imgResp) mark->hide();
+    const bool online = ZfData->Online;
+    for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat), static_cast<QWidget*>(pnbSend),
+                       static_cast<QWidget*>(ImageBG)})
+        w->setVisible(online);
+    imgSINGLE->setVisible(!online);
+    pnbSIM->hide();
+    pnbNAO->hide();
+
+    SelectedAnswer = 0;
+    SelectCount = 0;
+    guardKey_ = static_cast<uint32_t>(Rng()());
+    SetTimeLeft(40);
+    rmgTempo->SetPosition(0);
+    ledTempo->display(40);
+    tmrQuestion.start();
+    tmrCurrentPlayer.start();
+    CloseAllowed = false;
+
+    const bool million = ZfData->ValueRight == 1000000;
+    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]}) b->setEnabled(!million);
+    pnbParar->setEnabled(true);
+    RefreshLifelines();
+
+    imgErrar->setPixmap(ValuePicture(ZfData->ValueWrong));
+    imgParar->setPixmap(ValuePicture(ZfData->ValueStop));
+    imgAcertar->setPixmap(ValuePicture(ZfData->ValueRight));
+
+    if (MusicChannel) {
+        const int track = online ? 1 + Random(3) : ZfData->LadderLevel;
+        MusicChannel->PlayMusic("suspense0" + std::to_string(track), true);
+        MusicChannel->SetVolume(150);
+    }
+    if (online) tmmChat->moveCursor(QTextCursor::End);
+    PlayCue("qualresposta", 0, false);
+    TimerRefresh.start();
+}
+
+void TFormGAME::ShowAnswerMark(bool visible) {
+    if (SelectedAnswer < 1 || SelectedAnswer > 4) return;
+    imgResp[SelectedAnswer - 1]->setVisible(visible);
+    imgResp[SelectedAnswer - 1]->repaint();
+}
+
+void TFormGAME::RefreshLifelines() {
+    if (ZfData->ValueRight == 1000000) return;
+    const TPlayerSlot& slot = ZfData->Current();
+    pnbUniversitarios->setEnabled(slot.Students > 0);
+    pnbPlacas->setEnabled(slot.Signs > 0);
+    pnbCartas->setEnabled(slot.Cards > 0);
+    for (int k = 0; k < 3; ++k) pnbPular[k]->setEnabled(slot.Skips > k);
+}
+
+void TFormGAME::ApplyAnswerSilent(bool right, int n) {
+    TPlayerSlot& slot = ZfData->Players(n);
+    if (right) {
+        slot.Prize = ZfData->ValueRight;
+        slot.Outcome = 1;
+    } else {
+        slot.Prize = ZfData->ValueWrong;
+        slot.InGame = false;
+        slot.Outcome = 2;
+        --ZfData->PlayersLeft;
+    }
+}
+
+void TFormGAME::ApplyAnswer(bool right, int slot) {
+    PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
+    ApplyAnswerSilent(right, slot);
+    if (right) WaitMilliseconds(100);
+}
+
+void TFormGAME::ApplyStop(int n) {
+    TPlayerSlot& slot = ZfData->Players(n);
+    slot.InGame = false;
+    slot.Prize = ZfData->ValueStop;
+    slot.Outcome = 3;
+    --ZfData->PlayersLeft;
+    WaitMilliseconds(500);
+    PlayCue("okparou", 0, true);
+    WaitMilliseconds(1000);
+}
+
+void TFormGAME::AnswerClick(int n) {
+    if (!ZfData->Current().InGame || !tmrQuestion.isActive()) return;
+    pnbSIM->show();
+    pnbNAO->show();
+    if (n == SelectedAnswer) {
+        ++SelectCount;
+    } else {
+        ShowAnswerMark(false);
+        SelectedAnswer = n;
+        SelectCount = 1;
+        PlayCue("certeza", 3, false);
+    }
+    if (SelectCount >= 2)
+        Confirm();
+    else
+        tmrFlash.start();
+}
+
+void TFormGAME::tmrFlashTimer() {
+    if (SelectedAnswer) ShowAnswerMark(!imgResp[SelectedAnswer - 1]->isVisible());
+}
+
+void TFormGAME::pnbNAOClick() {
+    tmrFlash.stop();
+    ShowAnswerMark(false);
+    SelectedAnswer = 0;
+    pnbSIM->hide();
+    pnbNAO->hide();
+}
+
+void TFormGAME::pnbSIMClick() {
+    if (SelectedAnswer) Confirm();
+}
+
+void TFormGAME::Confirm() {
+    tmrQuestion.stop();
+    tmrFlash.stop();
+    ShowAnswerMark(true);
+    pnbSIM->hide();
+    pnbNAO->hide();
+    if (ZfData->Online) {
+        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(SelectedAnswer));
+        return;  // the server's verdict comes through the lobby
+    }
+    ApplyAnswer(IsRightAnswer(SelectedAnswer), ZfData->CurrentPlayer);
+    Finish();
+}
+
+void TFormGAME::tmrQuestionTimer() {
+    const bool intact = CountdownIntact();
+    SetTimeLeft(TimeLeft - 1);
+    if (!intact) {
+        // Someone changed the countdown from outside: the turn is lost.
+        tmrQuestion.stop();
+        TPlayerSlot& slot = ZfData->Current();
+        slot.InGame = false;
+        slot.Prize = 0;
+        --ZfData->PlayersLeft;
+        Finish();
+        return;
+    }
+    rmgTempo->SetPosition(40 - TimeLeft);
+    ledTempo->display(TimeLeft);
+    imgTempo->raise();
+    ledTempo->raise();
+    if (TimeLeft >= 1) {
+        if (TimeLeft == 30 || TimeLeft == 10) PlayCue("entendeu", 3, false);
+        if (TimeLeft == 20) {
+            if (ZfData->Current().AllLifelinesUnused())
+                PlayCue("recursos", 2, false);
+            else
+                PlayCue("entendeu", 3, false);
+        }
+        if (TimeLeft < 11 && GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(30 + 2 * TimeLeft);
+        return;
+    }
+    TimeOut();
+}
+
+void TFormGAME::TimeOut() {
+    if (FormPOPUP) FormPOPUP->CloseNow();
+    tmrQuestion.stop();
+    if (ZfData->Online) {
+        if (!ZfData->Current().InGame) return;
+        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(99));
+    }
+    PlayCue("tempo", 2, true);
+    ZfData->Current().InGame = false;
+    --ZfData->PlayersLeft;
+    if (!ZfData->Online) Finish();
+}
+
+void TFormGAME::pnbPararClick() {
+    if (ZfData->Online && !ZfData->Current().InGame) {
+        if (FormPOPUP->Confirm("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???")) &&
+            GameHooks.LeaveRoom)
+            GameHooks.LeaveRoom();
+        return;
+    }
+    pnbParar->setEnabled(false);
+    if (MusicChannel) MusicChannel->FadeDown(80, 1);
+    PlayCue("vaiparar", 2, false);
+    const bool yes = FormPOPUP->Confirm("PARAR", QString::fromUtf8("Você vai parar??? Tem certeza???"));
+    // A time-out while the question was open has ended the turn already: it counts as no.
+    if (!tmrQuestion.isActive()) return;
+    if (!yes) {
+        pnbParar->setEnabled(true);
+        if (MusicChannel) MusicChannel->FadeUp(150, 1);
+        PlayCue("qualresposta", 0, false);
+        return;
+    }
+    tmrQuestion.stop();
+    if (ZfData->Online) {
+        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(50));
+        return;
+    }
+    ApplyStop(ZfData->CurrentPlayer);
+    if (ZfData->ValueStop == 500000) PlayCue("parou500mil", 2, true);
+    Finish();
+}
+
+bool TFormGAME::BeginLifeline(int left) {
+    if (left < 1) {
+        PlayCue("naoda", 0, false);
+        return false;
+    }
+    tmrQuestion.stop();
+    return true;
+}
+
+void TFormGAME::FinishLifeline() {
+    pnbParar->setEnabled(true);
+    PlayCue("qualresposta", 0, false);
+    tmrQuestion.start();
+}
+
+// Asks the server for a lifeline; one request per player at a time.
+static void RequestLifeline(char kind) {
+    TPlayerSlot& slot = ZfData->Current();
+    if (!slot.LifelineFree) return;
+    if (GameHooks.Send) GameHooks.Send(40, std::string("c\t") + kind);
+    slot.LifelineFree = false;
+}
+
+void TFormGAME::SkipClick() {
+    if (!BeginLifeline(ZfData->Current().Skips)) return;
+    PlayCue("vaipular", 2, true);
+    if (ZfData->Online) return RequestLifeline('e');
+    LoadNextQuestion();
+    ResumeAfterSkip();
+}
+
+void TFormGAME::pnbCartasClick() {
+    if (!BeginLifeline(ZfData->Current().Cards)) return;
+    PlayCue("cartas", 4, false);
+    if (ZfData->Online) return RequestLifeline('f');
+    FormPOPUP->ShowCards(-1);
+    ResumeAfterCards(FormPOPUP->CardValue);
+}
+
+void TFormGAME::pnbPlacasClick() {
+    if (!BeginLifeline(ZfData->Current().Signs)) return;
+    PlayCue("colegas", 0, true);
+    --ZfData->Current().Signs;
+    PlayCue("clock", 0, false);
+    if (ZfData->Online) return RequestLifeline('g');
+    if (!CastSigns(ZfData->CorrectAnswer, Votes)) PlayCue("vaiserdificil", 0, true);
+    ShowSigns();
+}
+
+void TFormGAME::pnbUniversitariosClick() {
+    if (!BeginLifeline(ZfData->Current().Students)) return;
+    PlayCue("convidados", 0, true);
+    --ZfData->Current().Students;
+    PlayCue("clock", 0, false);
+    if (ZfData->Online) return RequestLifeline('h');
+    StudentAnswers = AskStudents(ZfData->CorrectAnswer);
+    ShowStudents();
+}
+
+void TFormGAME::ResumeAfterSkip() {
+    --ZfData->Current().Skips;
+    RefreshLifelines();
+    SetTimeLeft(40);
+    ledTempo->display(40);
+    rmgTempo->SetPosition(0);
+    FinishLifeline();
+}
+
+void TFormGAME::ResumeAfterCards(int n) {
+    --ZfData->Current().Cards;
+    RefreshLifelines();
+    if (!ZfData->Online) {
+        for (int k = 0; k < n; ++k)
+            for (int a = 1; a <= 4; ++a)
+                if (a != ZfData->CorrectAnswer && !lblResp[a - 1]->text().isEmpty()) {
+                    lblResp[a - 1]->clear();
+                    break;
+                }
+    }
+    WaitMilliseconds(1000);
+    FinishLifeline();
+}
+
+void TFormGAME::ShowSigns() {
+    std::string lines[4];
+    for (int n = 0; n < 4; ++n) lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
+    FormPOPUP->ShowSignsPopup(lines[0], lines[1], lines[2], lines[3]);
+    RefreshLifelines();
+    FinishLifeline();
+}
+
+void TFormGAME::ShowStudents() {
+    FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1), StudentAnswers.substr(2, 1));
+    RefreshLifelines();
+    FinishLifeline();
+}
+
+void TFormGAME::tmrCurrentPlayerTimer() {
+    if (ZfData->PlayerCount <= 1) {
+        tmrCurrentPlayer.stop();
+        return;
+    }
+    QLabel* label = lblJog[static_cast<size_t>(ZfData->CurrentPlayer - 1)];
+    label->setVisible(!label->isVisible());
+}
+
+void TFormGAME::SendChat() {
+    if (EditIsBlank(tedChat, true)) return;
+    if (GameHooks.Send)
+        GameHooks.Send(8, "c\t" + ZfData->Current().Name + "\t" + ToCp1252(tedChat->text()));
+    tedChat->clear();
+    tedChat->setFocus();
+}
+
+void TFormGAME::Finish() {
+    CloseAllowed = true;
+    close();
+}
+
+void TFormGAME::CloseScreen() { Finish(); }
+
+void TFormGAME::done(int result) {
+    if (!CloseAllowed) return;  // the turn ends only by an answer, a stop or the clock
+    if (closing_) return;
+    closing_ = true;
+    if (MusicChannel) MusicChannel->FadeDownWait(0, 1);
+    tmrCurrentPlayer.stop();
+    tmrQuestion.stop();
+    tmrFlash.stop();
+    if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
+    TClientForm::done(result);
+}
+
+void TFormGAME::closeEvent(QCloseEvent* event) {
+    if (!CloseAllowed) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    done(QDialog::Accepted);
+}

@@ -1,0 +1,101 @@
+// The question screen: one player's turn at one question, with the countdown, the three
+// prize values, the stop button, the six lifelines and, online, the chat strip.
+#pragma once
+
+#include "form.h"
+
+#include <QTimer>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QLCDNumber;
+class QLineEdit;
+class QPlainTextEdit;
+class TClickLabel;
+class TEllipseGauge;
+class TPictureButton;
+
+class TFormGAME : public TClientForm {
+    Q_OBJECT
+public:
+    explicit TFormGAME(QWidget* parent);
+
+    QLabel* imgSINGLE;
+    QLabel* ImageBG;
+    QLabel* lblQuestion;
+    std::array<TClickLabel*, 4> lblResp, lblNum, imgResp;
+    std::array<QLabel*, 8> lblJog;
+    QLabel* lblUnique;
+    QLabel* imgErrar;
+    QLabel* imgParar;
+    QLabel* imgAcertar;
+    TEllipseGauge* rmgTempo;
+    QLabel* imgTempo;
+    QLCDNumber* ledTempo;
+    TPictureButton* pnbParar;
+    TPictureButton* pnbSIM;
+    TPictureButton* pnbNAO;
+    TPictureButton* pnbUniversitarios;
+    TPictureButton* pnbPlacas;
+    TPictureButton* pnbCartas;
+    std::array<TPictureButton*, 3> pnbPular;
+    QPlainTextEdit* tmmChat;
+    QLineEdit* tedChat;
+    TPictureButton* pnbSend;
+    QTimer tmrFlash, tmrQuestion, tmrCurrentPlayer, TimerRefresh;
+
+    int TimeLeft = 40;
+    int SelectedAnswer = 0;
+    int SelectCount = 0;
+    bool CloseAllowed = false;
+    std::array<int, 4> Votes{};
+    std::string StudentAnswers = "111";
+
+    void ShowAnswerMark(bool visible);
+    void RefreshLifelines();
+    void ApplyAnswer(bool right, int slot);
+    void ApplyAnswerSilent(bool right, int slot);
+    void ApplyStop(int slot);
+    void ResumeAfterSkip();
+    void ResumeAfterCards(int n);
+    void ShowSigns();
+    void ShowStudents();
+    // Ends the screen from the outside (the online match at its end).
+    void CloseScreen();
+
+    // The answer clicked, the lifelines and the stop, as the player's clicks call them.
+    void AnswerClick(int n);
+    void pnbSIMClick();
+    void pnbNAOClick();
+    void pnbPararClick();
+    void SkipClick();
+    void pnbCartasClick();
+    void pnbPlacasClick();
+    void pnbUniversitariosClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void Confirm();
+    void tmrQuestionTimer();
+    void tmrFlashTimer();
+    void tmrCurrentPlayerTimer();
+    void TimeOut();
+    void SendChat();
+    void SetTimeLeft(int seconds);
+    bool CountdownIntact() const;
+    // Stops the countdown for a lifeline; false when the player has none of it left.
+    bool BeginLifeline(int left);
+    void FinishLifeline();
+    void Finish();
+
+    uint32_t guardKey_ = 0, guardCopy_ = 0;  // the countdown as it should be, scrambled
+    bool closing_ = false;
+};
+
+extern TFormGAME* FormGAME;

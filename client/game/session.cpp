@@ -1,0 +1,126 @@
+#include "session.h"
+
+#include "cp1252.h"
+#include "game.h"
+#include "gameforms.h"
+#include "hooks.h"
+#include "platform.h"
+#include "sound.h"
+#include "zfdata.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "clicklabel.h"
+
+bool SkipFinalMusic = false;
+TGameHooks GameHooks;
+
+bool IsRightAnswer(int answer) { return !ZfData->Online && answer == ZfData->CorrectAnswer; }
+
+bool LoadNextQuestion() {
+    ZfData->NextGroup();
+    if (!ZfData->FetchQuestion(ZfData->CurrentGroup, ZfData->LevelLetter())) {
+        QMessageBox::warning(FormGAME, QCoreApplication::applicationName(),
+                             QString::fromUtf8("Ocorreu um erro ao buscar a pergunta!"));
+        return false;
+    }
+    FormGAME->lblQuestion->setText(FromCp1252(ZfData->Question));
+    for (int n = 0; n < 4; ++n) FormGAME->lblResp[static_cast<size_t>(n)]->setText(FromCp1252(ZfData->Answers[static_cast<size_t>(n)]));
+    return true;
+}
+
+void ShowPlayerLabels() {
+    for (QLabel* label : FormGAME->lblJog) label->hide();
+    if (ZfData->PlayerCount > 1) {
+        for (int n = 1; n <= ZfData->PlayerCount; ++n) {
+            const TPlayerSlot& slot = ZfData->Players(n);
+            if (!slot.Active) continue;
+            QLabel* label = FormGAME->lblJog[static_cast<size_t>(n - 1)];
+            label->setText(FromCp1252(slot.Name + "-" + std::to_string(slot.Prize)));
+            const char* colour = !slot.InGame ? "red" : n == ZfData->CurrentPlayer ? "yellow" : "white";
+            label->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
+            label->show();
+        }
+    }
+    FormGAME->lblUnique->hide();
+    if (ZfData->PlayerCount == 1) {
+        FormGAME->lblUnique->setText(FromCp1252(ZfData->Players(1).Name));
+        FormGAME->lblUnique->show();
+    }
+}
+
+// Waits, keeping the window alive, while the music channel plays what was started.
+static void WaitForMusic() {
+    if (!MusicChannel || !MusicChannel->Enabled) return;
+    while (MusicChannel->MusicPlaying()) WaitMilliseconds(1000);
+}
+
+static void PlayOutcome(const char* track) {
+    if (!MusicChannel) return;
+    MusicChannel->PlayMusic(track, false);
+    MusicChannel->SetVolume(200);
+}
+
+// A player has just left the game: the music of his outcome and his prize, or the film of
+// leaving with nothing.
+static void AnnounceEnd(const TPlayerSlot& slot) {
+    const char* track = nullptr;
+    if (slot.Outcome == 1 && slot.Prize != 1000000) track = "ganhou02";
+    if (slot.Outcome == 2) track = "perdeu";
+    if (slot.Outcome == 3) track = "parou";
+    if (MusicChannel) {
+        // The question's looped music must not hold the session: it stops here, and the
+        // wait below is only for a track started for this outcome.
+        MusicChannel->StopMusic();
+        if (track) MusicChannel->PlayMusic(track, false);
+        MusicChannel->SetVolume(200);
+    }
+    if (slot.Prize > 0)
+        FormPerguntaValendo->Announce(std::to_string(slot.Prize), true);
+    else if (GameHooks.PlayFilm)
+        GameHooks.PlayFilm("bagout");
+    if (track) WaitForMusic();
+}
+
+void RunSession() {
+    ZfData->ResetSession();
+    SkipFinalMusic = false;
+    while (ZfData->AnyPlayerInGame()) {
+        ZfData->AdvanceLadder();
+        FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);
+        for (int n = 1; n <= ZfData->PlayerCount; ++n) {
+            TPlayerSlot& slot = ZfData->Players(n);
+            if (!slot.InGame) continue;
+            ++slot.Questions;
+            ZfData->CurrentPlayer = static_cast<uint8_t>(n);
+            ShowPlayerLabels();
+            // A failed fetch has shown its warning; the turn is still played to one of its
+            // ends on the texts the screen holds.
+            LoadNextQuestion();
+            FormGAME->ShowModal();
+            if (!slot.InGame) AnnounceEnd(slot);
+        }
+        if (ZfData->SessionFinished()) {
+            for (int n = 1; n <= ZfData->PlayerCount; ++n) {
+                if (ZfData->Players(n).Prize != 1000000) continue;
+                PlayOutcome("ganhou02");
+                if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
+                FormPerguntaValendo->Announce("1000000", true);
+                break;
+            }
+            break;
+        }
+    }
+    while (MusicChannel && MusicChannel->MusicPlaying()) {
+        if (SkipFinalMusic) {
+            MusicChannel->FadeDownWait(0, 1);
+            MusicChannel->StopMusic();
+            break;
+        }
+        WaitMilliseconds(50);
+    }
+    FormRanking->ShowRecords(true);
+    FormPerguntaValendo->close();
+}

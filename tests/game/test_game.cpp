@@ -1,0 +1,216 @@
+// The question screen played through clicks on the offscreen platform, on questions from
+// the shipped bank.
+#include "clicklabel.h"
+#include "datamodule.h"
+#include "firebird.h"
+#include "game.h"
+#include "gameforms.h"
+#include "picturebutton.h"
+#include "platform.h"
+#include "popup.h"
+#include "session.h"
+#include "zfdata.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLCDNumber>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Game : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        const fs::path dir = fs::path(testing::TempDir()) / "game-folder";
+        fs::remove_all(dir);
+        fs::create_directories(dir / "database");
+        const fs::path built = QUIBO_BINARY_DIR "/programfolder";
+        fs::copy_file(built / "database" / "qzd.fdb", dir / "database" / "qzd.fdb");
+        if (fs::exists(built / "images")) fs::copy(built / "images", dir / "images", fs::copy_options::recursive);
+        SetAppPath(dir.string());
+        db = new fb::Connection;
+        ASSERT_TRUE(db->Open(QuestionDatabase((dir / "database" / "qzd.fdb").string())));
+        ZfData = std::make_unique<TZfData>(*db);
+        ZfData->AddGroup(1);
+        FormPOPUP = new TFormPOPUP(nullptr);
+        FormGAME = new TFormGAME(nullptr);
+        FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
+        FormRanking = new TFormRanking(nullptr);
+    }
+
+    void SetUp() override {
+        ZfData->PlayerCount = 1;
+        TPlayerSlot& slot = ZfData->Players(1);
+        slot.Active = slot.InGame = true;
+        slot.Name = "Ana";
+        ZfData->ResetSession();
+    }
+
+    // Climbs to question `n` and loads it.
+    void Question(int n) {
+        for (int i = 0; i < n; ++i) ZfData->AdvanceLadder();
+        ASSERT_TRUE(LoadNextQuestion());
+        ShowPlayerLabels();
+    }
+
+    // Plays a turn: `script` runs once the screen is up; returns when it has closed.
+    void Turn(std::function<void()> script) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, script] {
+            if (!FormGAME->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            script();
+        });
+        poll->start(20);
+        FormGAME->ShowModal();
+        EXPECT_FALSE(FormGAME->isVisible());
+    }
+
+    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    static int Wrong() { return ZfData->CorrectAnswer % 4 + 1; }
+
+    static fb::Connection* db;
+};
+
+fb::Connection* Game::db = nullptr;
+
+}  // namespace
+
+TEST_F(Game, ASecondClickOnThePickedAnswerConfirmsIt) {
+    Question(1);
+    Turn([] {
+        Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+        EXPECT_TRUE(FormGAME->pnbSIM->isVisible());
+        EXPECT_TRUE(FormGAME->tmrFlash.isActive());
+        Click(FormGAME->lblNum[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+    });
+    EXPECT_EQ(ZfData->Players(1).Prize, 1000);
+    EXPECT_EQ(ZfData->Players(1).Outcome, 1);
+    EXPECT_TRUE(ZfData->Players(1).InGame);
+}
+
+TEST_F(Game, APickCanChangeAndAWrongConfirmationEndsTheGame) {
+    Question(11);  // worth 100000: a wrong answer leaves 25000
+    Turn([] {
+        Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+        Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
+        EXPECT_EQ(FormGAME->SelectedAnswer, Wrong());
+        EXPECT_EQ(FormGAME->SelectCount, 1);
+        EXPECT_FALSE(FormGAME->imgResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]->isVisible());
+        Click(FormGAME->pnbSIM);
+    });
+    const TPlayerSlot& slot = ZfData->Players(1);
+    EXPECT_EQ(slot.Prize, 25000);
+    EXPECT_EQ(slot.Outcome, 2);
+    EXPECT_FALSE(slot.InGame);
+    EXPECT_EQ(ZfData->PlayersLeft, 0);
+}
+
+TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
+    Question(11);
+    Turn([] {
+        QTimer::singleShot(100, [] { Click(FormPOPUP->pnbSIM); });
+        Click(FormGAME->pnbParar);
+    });
+    EXPECT_EQ(ZfData->Players(1).Prize, 50000);
+    EXPECT_EQ(ZfData->Players(1).Outcome, 3);
+    EXPECT_FALSE(ZfData->Players(1).InGame);
+}
+
+TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
+    Question(2);
+    Turn([] {
+        EXPECT_EQ(FormGAME->TimeLeft, 40);
+        QTest::qWait(1100);  // the clock runs...
+        Click(FormGAME->pnbPular[0]);  // ...a skip starts it over on a new question
+        EXPECT_EQ(FormGAME->TimeLeft, 40);
+        EXPECT_EQ(FormGAME->ledTempo->intValue(), 40);
+        EXPECT_EQ(ZfData->Players(1).Skips, 2);
+        EXPECT_TRUE(FormGAME->pnbPular[0]->isEnabled());
+        EXPECT_TRUE(FormGAME->pnbPular[1]->isEnabled());
+        EXPECT_FALSE(FormGAME->pnbPular[2]->isEnabled());
+
+        // Cards of value 2 with the right answer 1 blank answers 2 and 3.
+        ZfData->CorrectAnswer = 1;
+        FormGAME->ResumeAfterCards(2);
+        EXPECT_FALSE(FormGAME->lblResp[0]->text().isEmpty());
+        EXPECT_TRUE(FormGAME->lblResp[1]->text().isEmpty());
+        EXPECT_TRUE(FormGAME->lblResp[2]->text().isEmpty());
+        EXPECT_FALSE(FormGAME->lblResp[3]->text().isEmpty());
+        EXPECT_EQ(ZfData->Players(1).Cards, 0);
+        EXPECT_FALSE(FormGAME->pnbCartas->isEnabled());
+        // With none left, a lifeline only plays its refusal: nothing is counted or stopped.
+        FormGAME->pnbCartasClick();
+        EXPECT_EQ(ZfData->Players(1).Cards, 0);
+        EXPECT_TRUE(FormGAME->tmrQuestion.isActive());
+        Click(FormGAME->lblResp[0]);
+        Click(FormGAME->lblResp[0]);
+    });
+    EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+
+    SetUp();
+    Question(16);
+    Turn([] {
+        for (auto* b : {FormGAME->pnbUniversitarios, FormGAME->pnbPlacas, FormGAME->pnbCartas, FormGAME->pnbPular[0],
+                        FormGAME->pnbPular[1], FormGAME->pnbPular[2]})
+            EXPECT_FALSE(b->isEnabled());
+        Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
+        Click(FormGAME->pnbSIM);
+    });
+    EXPECT_EQ(ZfData->Players(1).Prize, 0);  // wrong on the million leaves nothing
+}
+
+TEST_F(Game, TheScreenLooksFinishedWithARealQuestion) {
+    ZfData->PlayerCount = 3;
+    for (int n = 1; n <= 3; ++n) {
+        ZfData->Players(n).Active = ZfData->Players(n).InGame = true;
+        ZfData->Players(n).Name = n == 1 ? "Ana" : n == 2 ? "Jo\xe3o" : "Concei\xe7\xe3o";
+    }
+    ZfData->ResetSession();
+    ZfData->CurrentPlayer = 2;
+    Question(7);
+    Turn([] {
+        Click(FormGAME->lblResp[1]);
+        QTest::qWait(300);
+        const fs::path shots = QUIBO_BINARY_DIR "/screens";
+        fs::create_directories(shots);
+        EXPECT_TRUE(FormGAME->grab().save(QString::fromStdString((shots / "jogo.png").string())));
+        Click(FormGAME->pnbSIM);
+    });
+}
+
+TEST_F(Game, ATamperedCountdownLosesTheTurn) {
+    Question(3);
+    ZfData->Players(1).Prize = 2000;
+    QElapsedTimer clock;
+    Turn([&clock] {
+        clock.start();
+        FormGAME->TimeLeft = 35;  // changed from outside
+    });
+    EXPECT_LT(clock.elapsed(), 5000);  // caught on the next tick, not by the clock running out
+    EXPECT_FALSE(ZfData->Players(1).InGame);
+    EXPECT_EQ(ZfData->Players(1).Prize, 0);
+}
+
+TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
+    Question(4);
+    ZfData->Players(1).Prize = 3000;  // three right answers so far
+    ZfData->Players(1).Outcome = 1;
+    Turn([] { Click(FormGAME->pnbParar); });  // nobody answers the question
+    EXPECT_FALSE(FormPOPUP->isVisible());
+    EXPECT_FALSE(ZfData->Players(1).InGame);
+    EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
+    EXPECT_EQ(ZfData->Players(1).Outcome, 1);
+}
