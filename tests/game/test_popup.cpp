@@ -15,12 +15,12 @@
 
 namespace {
 
-QApplication& App() {
+// Made once and left to the process's end: a static one would outlive the platform.
+void App() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 // Runs `act` once the pop-up is on screen.
