@@ -32,6 +32,7 @@ void TOGGChannel::WaitWhile(const std::function<bool()>& busy) {
 }
 
 bool TOGGChannel::PlayMusic(const std::string& name, bool loop) {
+    lastTrack_ = name;
     if (!Enabled) return true;
     const std::string file = ResolveIn(Folder, name + ".ogg");
     if (file.empty() || !std::filesystem::exists(file)) return false;

@@ -28,6 +28,8 @@ public:
     bool Fading() const { return rising_ || falling_; }
     void StopMusic();
     bool MusicPlaying() const;
+    // The last track asked for, played or not (for the log and the tests).
+    const std::string& LastTrack() const { return lastTrack_; }
 
 private:
     void StartFade(int target, int step, bool up);
@@ -38,6 +40,7 @@ private:
     bool rising_ = false, falling_ = false;
     int target_ = 0;
     int volume_ = 255;
+    std::string lastTrack_;
 };
 
 class TWaveChannel : public QObject {

@@ -5,10 +5,12 @@
 #include "firebird.h"
 #include "game.h"
 #include "gameforms.h"
+#include "hooks.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
 #include "session.h"
+#include "sound.h"
 #include "zfdata.h"
 
 #include <QApplication>
@@ -213,4 +215,97 @@ TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     EXPECT_FALSE(ZfData->Players(1).InGame);
     EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
     EXPECT_EQ(ZfData->Players(1).Outcome, 1);
+}
+
+namespace {
+
+// Plays whole sessions: every question screen is answered by `answer`, which returns the
+// answer to give for the player at hand (0 = stop), and the films asked for are kept.
+struct SessionRun {
+    std::vector<std::string> films;
+};
+
+SessionRun PlaySession(std::function<int(int player, int question)> answer) {
+    SessionRun run;
+    GameHooks.PlayFilm = [&run](const std::string& name) { run.films.push_back(name); };
+    auto* poll = new QTimer;
+    int lastQuestion = -1, lastPlayer = -1;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        if (!FormGAME->isVisible() || FormPOPUP->isVisible()) return;
+        const int player = ZfData->CurrentPlayer, question = ZfData->Current().Questions;
+        if (player == lastPlayer && question == lastQuestion) return;  // this turn is under way
+        lastPlayer = player;
+        lastQuestion = question;
+        const int a = answer(player, question);
+        if (a == 0) {
+            QTimer::singleShot(50, [] { QTest::mouseClick(FormPOPUP->pnbSIM, Qt::LeftButton); });
+            QTest::mouseClick(FormGAME->pnbParar, Qt::LeftButton);
+            return;
+        }
+        QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(a - 1)], Qt::LeftButton);
+        QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(a - 1)], Qt::LeftButton);
+    });
+    poll->start(10);
+    RunSession();
+    poll->stop();
+    delete poll;
+    GameHooks.PlayFilm = nullptr;
+    return run;
+}
+
+int Right() { return ZfData->CorrectAnswer; }
+int WrongOne() { return ZfData->CorrectAnswer % 4 + 1; }
+
+}  // namespace
+
+TEST_F(Game, OnePlayerAllRightWinsTheMillion) {
+    MusicChannel = new TOGGChannel(nullptr);
+    const SessionRun run = PlaySession([](int, int) { return Right(); });
+    EXPECT_EQ(ZfData->Players(1).Prize, 1000000);
+    EXPECT_EQ(ZfData->Players(1).Questions, 16);
+    EXPECT_EQ(ZfData->PlayersLeft, 1);
+    EXPECT_EQ(run.films, std::vector<std::string>{"ENCERRA"});
+    EXPECT_EQ(MusicChannel->LastTrack(), "ganhou02");
+    delete MusicChannel;
+    MusicChannel = nullptr;
+}
+
+TEST_F(Game, LeavingEndsWithTheLadderValuesAndTheirMusic) {
+    MusicChannel = new TOGGChannel(nullptr);
+    const struct {
+        int question;   // the question the player leaves on
+        int answer;     // 0 = stop, else how he answers it
+        int prize;
+        const char* track;
+        std::vector<std::string> films;
+    } cases[] = {
+        {11, 2, 25000, "perdeu", {}},
+        {11, 0, 50000, "parou", {}},
+        {16, 2, 0, "perdeu", {"bagout"}},
+        {16, 0, 500000, "parou", {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const SessionRun run =
+            PlaySession([&c](int, int q) { return q < c.question ? Right() : c.answer == 0 ? 0 : WrongOne(); });
+        EXPECT_EQ(ZfData->Players(1).Prize, c.prize) << c.question << "/" << c.answer;
+        EXPECT_EQ(MusicChannel->LastTrack(), c.track) << c.question << "/" << c.answer;
+        EXPECT_EQ(run.films, c.films) << c.question << "/" << c.answer;
+    }
+    delete MusicChannel;
+    MusicChannel = nullptr;
+}
+
+TEST_F(Game, TwoPlayersRightOnTheMillionPlayAnotherMillionRound) {
+    ZfData->PlayerCount = 2;
+    for (int n = 1; n <= 2; ++n) {
+        ZfData->Players(n).Active = ZfData->Players(n).InGame = true;
+        ZfData->Players(n).Name = n == 1 ? "Ana" : "Bia";
+    }
+    // Both right up to the first million; then Bia answers wrong on the second one.
+    PlaySession([](int player, int q) { return player == 2 && q == 17 ? WrongOne() : Right(); });
+    EXPECT_EQ(ZfData->Players(1).Questions, 17);
+    EXPECT_EQ(ZfData->Players(1).Prize, 1000000);
+    EXPECT_EQ(ZfData->Players(2).Prize, 0);
+    EXPECT_EQ(ZfData->PlayersLeft, 1);
 }
