@@ -96,10 +96,14 @@ void RunSession() {
             ++slot.Questions;
             ZfData->CurrentPlayer = static_cast<uint8_t>(n);
             ShowPlayerLabels();
-            // A failed fetch has shown its warning; the turn is still played to one of its
-            // ends on the texts the screen holds.
-            LoadNextQuestion();
-            FormGAME->ShowModal();
+            if (LoadNextQuestion()) {
+                FormGAME->ShowModal();
+            } else {
+                // Without a question there is nothing fair to answer: after the warning the
+                // turn ends as a time-out would, and the player keeps what he has won.
+                slot.InGame = false;
+                --ZfData->PlayersLeft;
+            }
             if (!slot.InGame) AnnounceEnd(slot);
         }
         if (ZfData->SessionFinished()) {

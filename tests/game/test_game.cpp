@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLCDNumber>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -308,4 +309,25 @@ TEST_F(Game, TwoPlayersRightOnTheMillionPlayAnotherMillionRound) {
     EXPECT_EQ(ZfData->Players(1).Prize, 1000000);
     EXPECT_EQ(ZfData->Players(2).Prize, 0);
     EXPECT_EQ(ZfData->PlayersLeft, 1);
+}
+
+TEST_F(Game, AQuestionThatCannotBeFetchedEndsTheTurnAsATimeOut) {
+    const auto groups = ZfData->Groups;
+    ZfData->Groups = {"4242"};  // a category without questions
+    std::string warning;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&warning] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text().toStdString();
+            box->accept();
+        }
+    });
+    poll.start(20);
+    const SessionRun run = PlaySession([](int, int) { return Right(); });
+    ZfData->Groups = groups;
+    EXPECT_EQ(warning, "Ocorreu um erro ao buscar a pergunta!");
+    EXPECT_FALSE(ZfData->Players(1).InGame);
+    EXPECT_EQ(ZfData->Players(1).Questions, 1);
+    EXPECT_EQ(ZfData->Players(1).Prize, 0);
+    EXPECT_EQ(run.films, std::vector<std::string>{"bagout"});
 }
