@@ -17,6 +17,11 @@ struct Picture {
 
 using Catalogue = std::vector<Picture>;
 
+// A picture of the "images" folder.
+inline void Add(Catalogue& c, const QString& file, QSize size, std::function<QImage()> draw) {
+    c.push_back({file, "images/" + file, size, std::move(draw)});
+}
+
 void AddScreens(Catalogue& c); // form backgrounds of the client and the updater
 void AddButtons(Catalogue& c); // picture buttons, four states each
 void AddValues(Catalogue& c);  // value and announcement pictures, cards

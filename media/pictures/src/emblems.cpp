@@ -463,10 +463,6 @@ QImage BusyStrip() {
     return image;
 }
 
-void Add(Catalogue& c, const QString& file, QSize size, std::function<QImage()> draw) {
-    c.push_back({file, "images/" + file, size, std::move(draw)});
-}
-
 } // namespace
 
 void AddEmblems(Catalogue& c) {

@@ -651,10 +651,6 @@ QImage Updater(bool online) {
     return Finish(image, online ? 30 : 29);
 }
 
-void Add(Catalogue& c, const QString& file, QSize size, std::function<QImage()> draw) {
-    c.push_back({file, "images/" + file, size, std::move(draw)});
-}
-
 } // namespace
 
 void AddScreens(Catalogue& c) {
