@@ -50,6 +50,8 @@ protected:
         FormGAME = new TFormGAME(nullptr);
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);
+        // Silent effects: every cue answers at once, as with "nosound.plz".
+        EffectsChannel = new TWaveChannel(nullptr);
     }
 
     void SetUp() override {

@@ -1,0 +1,87 @@
+#include "prize.h"
+
+#include "layout.h"
+#include "platform.h"
+#include "session.h"
+#include "sound.h"
+#include "zfdata.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <filesystem>
+
+TFormPerguntaValendo* FormPerguntaValendo = nullptr;
+
+static QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& where, const std::string& picture) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(where);
+    label->setScaledContents(true);
+    if (!picture.empty()) label->setPixmap(QPixmap(QString::fromStdString(AppFile(picture))));
+    return label;
+}
+
+TFormPerguntaValendo::TFormPerguntaValendo(QWidget* parent) : TClientForm("FormPerguntaValendo", parent) {
+    setModal(false);
+    imgBG = PictureLabel(this, "imgBG", rect(), "images\\valor.jpg");
+    Image1 = PictureLabel(this, "Image1", layout::prize::banner, "images\\faixa.png");
+    lblGanhou = new QLabel(this);
+    lblGanhou->setObjectName("lblGanhou");
+    lblGanhou->setGeometry(layout::prize::banner.adjusted(60, 0, -60, 0));
+    lblGanhou->setAlignment(Qt::AlignCenter);
+    QFont font("Liberation Sans");
+    font.setPixelSize(26);
+    font.setBold(true);
+    lblGanhou->setFont(font);
+    lblGanhou->setStyleSheet("color: white; background: transparent;");
+    imgValor = PictureLabel(this, "imgValor", layout::prize::value, {});
+    imgBLOCK = PictureLabel(this, "imgBLOCK", rect(), {});
+    imgBLOCK->hide();
+    Timer.setInterval(1);
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, &TFormPerguntaValendo::SpeakValue);
+}
+
+void TFormPerguntaValendo::Announce(const std::string& valueText, bool won) {
+    imgBLOCK->hide();
+    WonMode = won;
+    lblGanhou->setText(QString::fromUtf8(won ? "Parabéns!!! Você ganhou:" : "Aí vem a pergunta valendo:"));
+    ValueText = valueText;
+    const std::string picture = AppFile("images/" + valueText + ".JPG");
+    if (std::filesystem::exists(picture)) imgValor->setPixmap(QPixmap(QString::fromStdString(picture)));
+    repaint();
+    if (!isVisible()) {
+        show();  // the showing step speaks the value
+        return;
+    }
+    if (won)
+        PlayCue("parabens", 0, true);
+    else
+        SpeakValue();
+}
+
+void TFormPerguntaValendo::showEvent(QShowEvent* event) {
+    TClientForm::showEvent(event);
+    // The blank is the background window's own picture, so the screen seems to vanish.
+    imgBLOCK->setPixmap(QPixmap(QString::fromStdString(AppFile("images\\fundo.jpg"))));
+    Timer.start();
+}
+
+void TFormPerguntaValendo::SpeakValue() {
+    Timer.stop();
+    raise();
+    std::string cue = ValueText;
+    if (cue == "100000") cue += ZfData && ZfData->Current().AllLifelinesUnused() ? "b" : "a";
+    if (!PlayCue(cue, 0, true)) WaitMilliseconds(3000);
+    imgBLOCK->show();
+    imgBLOCK->raise();
+    repaint();
+}
+
+void TFormPerguntaValendo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        SkipFinalMusic = true;
+        return;
+    }
+    TClientForm::keyPressEvent(event);
+}

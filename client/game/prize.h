@@ -1,0 +1,35 @@
+// The prize screen: what the next question is worth, and what a leaving player has won.
+#pragma once
+
+#include "form.h"
+
+#include <QTimer>
+#include <string>
+
+class QLabel;
+
+class TFormPerguntaValendo : public TClientForm {
+    Q_OBJECT
+public:
+    explicit TFormPerguntaValendo(QWidget* parent);
+
+    QLabel* imgBG;
+    QLabel* Image1;
+    QLabel* lblGanhou;
+    QLabel* imgValor;
+    QLabel* imgBLOCK;
+    QTimer Timer;
+    bool WonMode = false;
+    std::string ValueText;
+
+    void Announce(const std::string& valueText, bool won);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SpeakValue();
+};
+
+extern TFormPerguntaValendo* FormPerguntaValendo;

@@ -1,0 +1,151 @@
+#include "ranking.h"
+
+#include "cipher.h"
+#include "cp1252.h"
+#include "layout.h"
+#include "picturebutton.h"
+#include "platform.h"
+#include "settings.h"
+#include "text.h"
+#include "zfdata.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TFormRanking* FormRanking = nullptr;
+
+std::string RecordLine(int32_t prize, int questions, const std::string& name) {
+    return PadText(std::to_string(prize), 10, ' ', 1) + "|" + PadText(std::to_string(questions), 2, '0', 1) + "|" + name;
+}
+
+void SortRecords(std::vector<std::string>& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return FromCp1252(a).compare(FromCp1252(b), Qt::CaseInsensitive) < 0;
+    });
+}
+
+static std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> ReadRecords(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return {};
+    std::string joined;
+    for (const auto& line : SplitLines(std::string(std::istreambuf_iterator<char>(in), {}))) joined += line + "\r\n";
+    try {
+        TPakAES cipher;
+        cipher.SetKey(Secrets().RecordsKey);
+        return SplitLines(cipher.DecryptText(joined));
+    } catch (const std::exception&) {
+        return {};  // a damaged file reads as an empty table
+    }
+}
+
+bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines) {
+    std::string plain;
+    for (const auto& line : lines) plain += line + "\r\n";
+    TPakAES cipher;
+    cipher.SetKey(Secrets().RecordsKey);
+    const std::string temp = fileName + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!(out << cipher.EncryptText(plain) << "\r\n") || !out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, fileName, ec);
+    return !ec;
+}
+
+TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent) {
+    SetBackground("images\\recordes.jpg");
+    sgdScore = new QTableWidget(10, 4, this);
+    sgdScore->setObjectName("sgdScore");
+    sgdScore->setGeometry(layout::records::grid);
+    sgdScore->horizontalHeader()->hide();
+    sgdScore->verticalHeader()->hide();
+    sgdScore->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgdScore->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgdScore->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgdScore->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgdScore->setFocusPolicy(Qt::NoFocus);
+    sgdScore->setShowGrid(false);
+    for (int c = 0; c < 4; ++c) sgdScore->setColumnWidth(c, layout::records::columns[c]);
+    for (int r = 0; r < 10; ++r) sgdScore->setRowHeight(r, 23);
+    sgdScore->setStyleSheet("QTableWidget { background: rgb(62, 56, 167); color: white; border: none;"
+                            " font: bold 14px 'Liberation Sans'; } QTableWidget::item:selected { background:"
+                            " rgb(232, 186, 60); color: rgb(10, 14, 52); }");
+    pnbVoltar = new TPictureButton("pnbVoltar", "VOLTAR", layout::records::back, this);
+    pnbVoltar->LoadPictures("images\\btn_voltar");
+    connect(pnbVoltar, &QAbstractButton::clicked, this, &QDialog::accept);
+    TimerClose.setInterval(8000);
+    TimerClose.setSingleShot(true);
+    connect(&TimerClose, &QTimer::timeout, this, &QDialog::accept);
+}
+
+// The best line goes to the top row, numbered 1.
+void TFormRanking::ShowLines(const std::vector<std::string>& lines) {
+    const int k = static_cast<int>(lines.size());
+    for (int j = 0; j < k && k - 1 - j < 10; ++j) {
+        std::string rest = lines[static_cast<size_t>(j)];
+        const std::string prize = CutToken(rest, '|');
+        const std::string questions = CutToken(rest, '|');
+        const int row = k - 1 - j;
+        const QString cells[4] = {QString::number(k - j), FromCp1252(questions), FromCp1252(rest), FromCp1252(prize)};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(c == 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+            sgdScore->setItem(row, c, item);
+        }
+    }
+}
+
+void TFormRanking::ShowRecords(bool recordMode) {
+    pnbVoltar->setVisible(!recordMode);
+    if (!recordMode && ZfData) ZfData->Online = false;
+    sgdScore->clearContents();
+    const bool online = ZfData && ZfData->Online;
+    const std::string file = AppFile("zfmg.dat");
+    std::vector<std::string> stored = online ? std::vector<std::string>{} : ReadRecords(file);
+
+    int players = ZfData ? ZfData->PlayerCount : 0;
+    if (recordMode) {
+        if (online) players = kMaxPlayers;
+        std::vector<std::string> session;
+        for (int n = 1; n <= players; ++n) {
+            const TPlayerSlot& slot = ZfData->Players(n);
+            if (slot.Prize > 0) session.push_back(RecordLine(slot.Prize, slot.Questions, slot.Name));
+        }
+        SortRecords(session);
+        ShowLines(session);
+        if (!online) {
+            stored.insert(stored.end(), session.begin(), session.end());
+            SortRecords(stored);
+            if (stored.size() > 10) stored.erase(stored.begin(), stored.end() - 10);
+            WriteRecords(file, stored);
+        }
+    } else {
+        ShowLines(stored);
+    }
+    if (recordMode && players < 2) return;  // a single player's result is only stored
+    if (recordMode) TimerClose.start();
+    ShowModal();
+    TimerClose.stop();
+}
