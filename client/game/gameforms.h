@@ -1,13 +1,6 @@
 // The game's screens.
 #pragma once
 
-#include "form.h"
+#include "packages.h"
 #include "prize.h"
 #include "ranking.h"
-
-class TFormPackages : public TClientForm {
-public:
-    explicit TFormPackages(QWidget* parent) : TClientForm("FormPackages", parent) {}
-};
-
-extern TFormPackages* FormPackages;

@@ -1,3 +1,0 @@
-#include "gameforms.h"
-
-TFormPackages* FormPackages = nullptr;

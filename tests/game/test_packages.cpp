@@ -1,0 +1,119 @@
+// The selection screen on the shipped bank, driven by typing and clicks.
+#include "datamodule.h"
+#include "packages.h"
+#include "picturebutton.h"
+#include "platform.h"
+#include "zfdata.h"
+
+#include <QApplication>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+class Selection : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        const fs::path dir = fs::path(testing::TempDir()) / "selection-folder";
+        fs::remove_all(dir);
+        fs::create_directories(dir / "database");
+        fs::copy_file(QUIBO_BINARY_DIR "/programfolder/database/qzd.fdb", dir / "database" / "qzd.fdb");
+        if (fs::exists(QUIBO_BINARY_DIR "/programfolder/images"))
+            fs::copy(QUIBO_BINARY_DIR "/programfolder/images", dir / "images", fs::copy_options::recursive);
+        SetAppPath(dir.string());
+        dmMain = new TdmMain(nullptr);
+        ASSERT_TRUE(dmMain->OpenConnection());
+        ASSERT_TRUE(dmMain->OpenPackages());
+        ASSERT_TRUE(dmMain->OpenGroups());
+        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
+        FormPackages = new TFormPackages(nullptr);
+        FormPackages->LoadPackages();
+    }
+    static TFormPackages& F() { return *FormPackages; }
+    static void Type(int box, const char* text) {
+        F().tedPlayer[box - 1]->clear();
+        QTest::keyClicks(F().tedPlayer[box - 1], QString::fromUtf8(text));
+    }
+};
+
+TEST_F(Selection, ValidNamesArePackedIntoSlotsInBoxOrder) {
+    for (int n = 1; n <= 8; ++n) F().tedPlayer[n - 1]->clear();
+    Type(2, "Beatriz");
+    Type(5, "Ana Maria");
+    Type(6, "Bob");  // three characters: not a player
+    Type(7, "Carlos Eduardo da Silva Santos");
+    EXPECT_EQ(F().tedPlayer[4]->text(), "Ana_Maria");
+    EXPECT_EQ(F().tedPlayer[6]->text().size(), 20);
+    EXPECT_TRUE(F().imgPlayer[1]->isVisibleTo(&F()));
+    EXPECT_FALSE(F().imgPlayer[5]->isVisibleTo(&F()));
+    EXPECT_EQ(F().ledParticipantes->intValue(), 3);
+    F().PackPlayers();
+    EXPECT_EQ(ZfData->PlayerCount, 3);
+    EXPECT_EQ(ZfData->Players(1).Name, "Beatriz");
+    EXPECT_EQ(ZfData->Players(2).Name, "Ana_Maria");
+    EXPECT_EQ(ZfData->Players(3).Name, "Carlos_Eduardo_da_Si");
+    EXPECT_TRUE(ZfData->Players(3).Active && ZfData->Players(3).InGame);
+    EXPECT_FALSE(ZfData->Players(4).Active);
+}
+
+TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
+    for (int n = 1; n <= 8; ++n) F().tedPlayer[n - 1]->clear();
+    QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
+    Type(1, "Bob");
+    F().dbgCategoria->setCurrentCell(2, 0);
+    QTest::mouseClick(F().pbtAdicionar, Qt::LeftButton);
+    QTest::mouseClick(F().pbtAdicionar, Qt::LeftButton);
+    ASSERT_EQ(F().lbxSelecionadas->count(), 1);
+    EXPECT_EQ(F().lbxSelecionadas->item(0)->text(), QString::fromUtf8("Pacote Básico - História Geral"));
+    EXPECT_EQ(ZfData->Groups, std::vector<std::string>{"3"});
+    EXPECT_FALSE(F().pbtINICIAR->isEnabled());  // "Bob" is too short
+    Type(1, "Roberto");
+    EXPECT_TRUE(F().pbtINICIAR->isEnabled());
+
+    QTest::mouseClick(F().pbAdicionartTodos, Qt::LeftButton);
+    EXPECT_EQ(F().lbxSelecionadas->count(), 10);  // the nine not yet chosen are added
+    EXPECT_EQ(ZfData->Groups.size(), 10u);
+    EXPECT_EQ(ZfData->Groups[0], "3");
+
+    F().lbxSelecionadas->setCurrentRow(0);
+    QTest::mouseClick(F().pbtRemover, Qt::LeftButton);
+    EXPECT_EQ(F().lbxSelecionadas->count(), 9);
+    EXPECT_EQ(ZfData->Groups.size(), 9u);
+    EXPECT_EQ(ZfData->Groups[0], "1");  // entry k and group k stay together
+    QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
+    EXPECT_EQ(F().lbxSelecionadas->count(), 0);
+    EXPECT_TRUE(ZfData->Groups.empty());
+    EXPECT_FALSE(F().pbtINICIAR->isEnabled());
+    EXPECT_FALSE(F().pbtRemover->isEnabled());
+}
+
+TEST_F(Selection, TheScreenIsGrabbedForALook) {
+    Type(1, "Roberto");
+    F().tedPlayer[1]->setText(QString::fromUtf8("Jo\xc3\xa3o Gon\xc3\xa7\x61lves"));
+    F().RefreshStart();
+    QTest::mouseClick(F().pbAdicionartTodos, Qt::LeftButton);
+    F().show();
+    QTest::qWait(200);
+    const fs::path shots = QUIBO_BINARY_DIR "/screens";
+    fs::create_directories(shots);
+    EXPECT_TRUE(F().grab().save(QString::fromStdString((shots / "pacotes.png").string())));
+    F().hide();
+}
+
+TEST_F(Selection, TheHintsHaveTheirTexts) {
+    EXPECT_TRUE(F().Label1->text().startsWith(QString::fromUtf8("Clique com o mouse no pacote desejado")));
+    EXPECT_TRUE(F().Label1->text().contains("\">>\" para escolher todas as categorias do pacote."));
+    EXPECT_TRUE(ScrollingHint().startsWith(QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... Clique")));
+}
