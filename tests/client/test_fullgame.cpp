@@ -27,10 +27,18 @@ void Click(QWidget* w) {
     QTimer::singleShot(0, w, [w] { QTest::mouseClick(w, Qt::LeftButton); });
 }
 
+// Screens are saved for the README as the game passes them.
+void Grab(QWidget* w, const char* name) {
+    const fs::path shots = QUIBO_BINARY_DIR "/screens";
+    fs::create_directories(shots);
+    w->grab().save(QString::fromStdString((shots / name).string()));
+}
+
 // The players' part: Alice is right and then wrong, Bruno is right and then stops.
 struct Player {
     int stage = 0;
     int answered = -1;  // player * 100 + question of the turn already played
+    bool grabbedRecords = false;
 
     void Tick() {
         QWidget* top = QApplication::activeModalWidget();
@@ -38,6 +46,7 @@ struct Player {
         if (FormPOPUP && top == FormPOPUP && FormPOPUP->pnbSIM->isVisible()) return Click(FormPOPUP->pnbSIM);
         if (stage == 0 && top == FormMain) {
             stage = 1;
+            Grab(FormMain, "menu.png");
             return Click(FormMain->pnbJogar);
         }
         if (stage == 1 && top == FormPackages) {
@@ -56,6 +65,11 @@ struct Player {
             const int answer = question == 2 ? ZfData->CorrectAnswer % 4 + 1 : ZfData->CorrectAnswer;
             Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
             return Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
+        }
+        if (stage == 2 && top == FormRanking && !grabbedRecords) {
+            grabbedRecords = true;
+            Grab(FormRanking, "recordes.png");
+            Grab(FormPerguntaValendo, "valor.png");
         }
         if (stage == 2 && top == FormPackages && !ZfData->AnyPlayerInGame()) {
             stage = 3;
