@@ -13,6 +13,8 @@
 #include "sound.h"
 #include "zfdata.h"
 
+#include "game/programfolder.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLCDNumber>
@@ -31,17 +33,7 @@ namespace {
 class Game : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        const fs::path dir = fs::path(testing::TempDir()) / "game-folder";
-        fs::remove_all(dir);
-        fs::create_directories(dir / "database");
-        const fs::path built = QUIBO_BINARY_DIR "/programfolder";
-        fs::copy_file(built / "database" / "qzd.fdb", dir / "database" / "qzd.fdb");
-        if (fs::exists(built / "images")) fs::copy(built / "images", dir / "images", fs::copy_options::recursive);
-        SetAppPath(dir.string());
+        const fs::path dir = ScreensProgramFolder("game-folder");
         db = new fb::Connection;
         ASSERT_TRUE(db->Open(QuestionDatabase((dir / "database" / "qzd.fdb").string())));
         ZfData = std::make_unique<TZfData>(*db);

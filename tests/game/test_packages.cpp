@@ -5,6 +5,8 @@
 #include "platform.h"
 #include "zfdata.h"
 
+#include "game/programfolder.h"
+
 #include <QApplication>
 #include <QLCDNumber>
 #include <QLabel>
@@ -22,17 +24,7 @@ namespace fs = std::filesystem;
 class Selection : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        const fs::path dir = fs::path(testing::TempDir()) / "selection-folder";
-        fs::remove_all(dir);
-        fs::create_directories(dir / "database");
-        fs::copy_file(QUIBO_BINARY_DIR "/programfolder/database/qzd.fdb", dir / "database" / "qzd.fdb");
-        if (fs::exists(QUIBO_BINARY_DIR "/programfolder/images"))
-            fs::copy(QUIBO_BINARY_DIR "/programfolder/images", dir / "images", fs::copy_options::recursive);
-        SetAppPath(dir.string());
+        ScreensProgramFolder("selection-folder");
         dmMain = new TdmMain(nullptr);
         ASSERT_TRUE(dmMain->OpenConnection());
         ASSERT_TRUE(dmMain->OpenPackages());
