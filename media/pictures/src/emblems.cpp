@@ -281,15 +281,7 @@ QImage AnswerMark() {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF a(2, 2, 368, 44);
-    QPainterPath shape;
-    const double k = a.height() / 2;
-    shape.moveTo(a.left() + k, a.top());
-    shape.lineTo(a.right() - k, a.top());
-    shape.lineTo(a.right(), a.center().y());
-    shape.lineTo(a.right() - k, a.bottom());
-    shape.lineTo(a.left() + k, a.bottom());
-    shape.lineTo(a.left(), a.center().y());
-    shape.closeSubpath();
+    const QPainterPath shape = AnswerPlate(a);
     QLinearGradient fill(a.topLeft(), a.bottomLeft());
     fill.setColorAt(0, QColor(255, 210, 80, 120));
     fill.setColorAt(0.5, QColor(232, 160, 30, 70));

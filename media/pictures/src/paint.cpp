@@ -390,3 +390,16 @@ void Logo(QPainter& p, const QRectF& r) {
     p.drawText(badge, Qt::AlignCenter, QStringLiteral("2006"));
     p.restore();
 }
+
+QPainterPath AnswerPlate(const QRectF& a) {
+    QPainterPath shape;
+    const double k = a.height() / 2;
+    shape.moveTo(a.left() + k, a.top());
+    shape.lineTo(a.right() - k, a.top());
+    shape.lineTo(a.right(), a.center().y());
+    shape.lineTo(a.right() - k, a.bottom());
+    shape.lineTo(a.left() + k, a.bottom());
+    shape.lineTo(a.left(), a.center().y());
+    shape.closeSubpath();
+    return shape;
+}

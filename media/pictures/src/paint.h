@@ -2,6 +2,8 @@
 // (backdrop, panels, wells for edit boxes and grids, gold lettering, the show's logo).
 #pragma once
 
+#include <QPainterPath>
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -70,3 +72,6 @@ void Logo(QPainter& p, const QRectF& r);
 void GoldRule(QPainter& p, double x1, double x2, double y, double width = 2);
 // A four-pointed sparkle.
 void Sparkle(QPainter& p, const QPointF& c, double radius, const QColor& color);
+
+// The six-sided plate of an answer: pointed at both ends.
+QPainterPath AnswerPlate(const QRectF& a);

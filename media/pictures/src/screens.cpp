@@ -254,15 +254,7 @@ QImage Game(bool online) {
     }
     for (int n = 1; n <= 4; ++n) {
         const QRectF a(game::Answer(n));
-        QPainterPath shape;
-        const double k = a.height() / 2;
-        shape.moveTo(a.left() + k, a.top());
-        shape.lineTo(a.right() - k, a.top());
-        shape.lineTo(a.right(), a.center().y());
-        shape.lineTo(a.right() - k, a.bottom());
-        shape.lineTo(a.left() + k, a.bottom());
-        shape.lineTo(a.left(), a.center().y());
-        shape.closeSubpath();
+        const QPainterPath shape = AnswerPlate(a);
         QLinearGradient fill(a.topLeft(), a.bottomLeft());
         fill.setColorAt(0, QColor(30, 44, 140));
         fill.setColorAt(0.5, QColor(10, 16, 70));
