@@ -8,23 +8,44 @@
 #include <string>
 
 class QLabel;
+class TFilmPlayer;
+class TFilmPanel;
 
 class TFormCine : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormCine(QWidget* parent);
 
-    // Plays "videos\<name>.avi" modally. False when the film could not be played.
+    // Plays "videos\<name>.avi" modally until it ends or Esc. False only when the film
+    // exists but cannot be played (unknown or uninstalled handler, broken file), so the
+    // caller can show its pictures; a missing film is reported to the user here.
     bool PlayVideo(const std::string& name, bool loop, bool captionBar, bool fullScreen);
     // Shows "images\<name>.jpg" for `seconds`; Esc ends it early.
     void ShowPicture(const std::string& name, int seconds);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
 
-private:
+  signals:
+    // The film reached its end (once per pass when looping).
+    void FilmEnded();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void LoadFrame();
+    void MediaPlayerNotify();
+    void StartFilm();
+
     QLabel* imgPicture;
+    TFilmPanel* pnCine;
+    TFilmPlayer* player_;
+    QPixmap frame_;
+    bool frameLoaded_ = false;
     bool pictureMode_ = false;
+    bool loop_ = false;
+    bool soundPlaying_ = false;
 };
 
 extern TFormCine* FormCine;

@@ -165,3 +165,32 @@ TEST(Startup, AScreenBelow800x600IsRefused) {
         EXPECT_FALSE(fs::exists(folder / "quibo.log"));
     }
 }
+
+TEST(Startup, WithSoundTheLogoFilmsPlayOrTheirPicturesStandIn) {
+    for (const bool playable : {true, false}) {
+        const fs::path folder = InstalledFolder(playable ? "films" : "no-films");
+        fs::remove(folder / "nosound.plz");
+        if (!playable)  // films the player cannot decode, as without their codec
+            for (const auto& film : fs::directory_iterator(folder / "videos"))
+                std::ofstream(film.path(), std::ios::trunc) << "not a film";
+        bool clicked = false;
+        EXPECT_EQ(RunClient(folder, 800, 600,
+                            [&clicked] {
+                                if (!clicked && FormMain && FormMain->isVisible()) {
+                                    clicked = true;
+                                    QTest::mouseClick(FormMain->pnbSair, Qt::LeftButton);
+                                }
+                            },
+                            120),
+                  0);
+        auto messages = LogMessages(ReadFile(folder / "quibo.log"));
+        const auto from = std::find(messages.begin(), messages.end(), "OGG and WAV Channels Openned");
+        const auto to = std::find(messages.begin(), messages.end(), "ZFDATA Created/Connected");
+        ASSERT_TRUE(from != messages.end() && to != messages.end());
+        std::vector<std::string> films(from + 2, to);  // after the audio output's line
+        const std::vector<std::string> played = {"TVNET VIDEO OK!", "BRIMLOW VIDEO OK!", "MOSSGATE STUDIOS VIDEO OK!",
+                                                 "OPENING VIDEO OK!"};
+        EXPECT_EQ(films, playable ? played : std::vector<std::string>{"CODEC VXMG ERROR!"});
+        EXPECT_EQ(messages.back(), "<<< LOG FILE - CLOSE!");
+    }
+}
