@@ -252,12 +252,27 @@ Song tema() {
 // dominant, which runs back into the tonic at the top. Each level is faster, higher and busier.
 
 // Level 1, A minor, 90 bpm: pad, clock, heartbeat, a quiet pulse and a high held note.
-Song suspense01() {
+// The frame of the question-screen loops: a looped song at one tempo.
+Song loopSong(const char* name, double bpm, double beats) {
   Song s;
-  s.name = "suspense01";
+  s.name = name;
   s.loop = true;
-  s.tempo = {{0, 90}};
-  s.lengthBeats = 32;
+  s.tempo = {{0, bpm}};
+  s.lengthBeats = beats;
+  return s;
+}
+
+// The sustained, chorused string pad that follows the harmony under the suspense loops.
+void stringPad(Song& s, const std::vector<Seg>& h, double gain, int center) {
+  Track& pad = s.add("pad", Voice::Strings, gain, -0.1, 0.4);
+  pad.gate = 1.0;
+  pad.center = center;
+  pad.chorus = true;
+  sustain(pad, h, 0.6);
+}
+
+Song suspense01() {
+  Song s = loopSong("suspense01", 90, 32);
   Track& pad = s.add("pad", Voice::Strings, -6, -0.1, 0.4);
   pad.gate = 1.0;
   pad.chorus = true;
@@ -283,20 +298,12 @@ Song suspense01() {
 // Level 2, B minor, 100 bpm: the bass pulses in eighths, a bell turns a figure, the kick marks
 // the half bar, and low horns swell on every dominant.
 Song suspense02() {
-  Song s;
-  s.name = "suspense02";
-  s.loop = true;
-  s.tempo = {{0, 100}};
-  s.lengthBeats = 32;
+  Song s = loopSong("suspense02", 100, 32);
   const std::vector<Seg> h = {
       {0, 4, "Bm"}, {4, 4, "G"}, {8, 4, "Em"}, {12, 4, "F#"},
       {16, 4, "Bm"}, {20, 4, "G"}, {24, 4, "Em"}, {28, 4, "F#7"},
   };
-  Track& pad = s.add("pad", Voice::Strings, -7, -0.1, 0.4);
-  pad.gate = 1.0;
-  pad.center = 59;
-  pad.chorus = true;
-  sustain(pad, h, 0.6);
+  stringPad(s, h, -7, 59);
   Track& high = s.add("high strings", Voice::Strings, -12, 0.3, 0.5);
   high.gate = 1.0;
   high.seq(0, "F#5:32", 0.6);
@@ -320,20 +327,12 @@ Song suspense02() {
 // Level 3, C minor, 108 bpm: a sixteenth-note sequence, four on the floor, the strings
 // trembling on a high G, and a timpani roll into the top of the loop.
 Song suspense03() {
-  Song s;
-  s.name = "suspense03";
-  s.loop = true;
-  s.tempo = {{0, 108}};
-  s.lengthBeats = 32;
+  Song s = loopSong("suspense03", 108, 32);
   const std::vector<Seg> h = {
       {0, 4, "Cm"}, {4, 4, "Ab"}, {8, 4, "Fm"}, {12, 4, "G"},
       {16, 4, "Cm"}, {20, 4, "Ab"}, {24, 4, "Db"}, {28, 4, "G7b9"},
   };
-  Track& pad = s.add("pad", Voice::Strings, -8, -0.1, 0.4);
-  pad.gate = 1.0;
-  pad.center = 60;
-  pad.chorus = true;
-  sustain(pad, h, 0.6);
+  stringPad(s, h, -8, 60);
   Track& trem = s.add("tremolo", Voice::Tremolo, -9, 0.3, 0.45);
   trem.gate = 1.0;
   trem.seq(0, "G5:32", 0.6);
@@ -368,21 +367,13 @@ Song suspense03() {
 // Level 4, D minor, 120 bpm: everything at once. The bass climbs Bb, C, C# into the tonic,
 // brass stabs on the off-beats, a semitone sighing high in the strings, a swell into the top.
 Song suspense04() {
-  Song s;
-  s.name = "suspense04";
-  s.loop = true;
-  s.tempo = {{0, 120}};
-  s.lengthBeats = 48;
+  Song s = loopSong("suspense04", 120, 48);
   const std::vector<Seg> h = {
       {0, 4, "Dm"},  {4, 4, "Bb"},  {8, 4, "Gm"},      {12, 4, "A"},
       {16, 4, "Dm"}, {20, 4, "Bb"}, {24, 4, "Gm"},     {28, 4, "A"},
       {32, 4, "Bb"}, {36, 4, "C"},  {40, 4, "C#dim7"}, {44, 4, "A7b9"},
   };
-  Track& pad = s.add("pad", Voice::Strings, -9, -0.1, 0.4);
-  pad.gate = 1.0;
-  pad.center = 62;
-  pad.chorus = true;
-  sustain(pad, h, 0.6);
+  stringPad(s, h, -9, 62);
   Track& trem = s.add("tremolo", Voice::Tremolo, -10, 0.3, 0.45);
   trem.gate = 1.0;
   trem.seq(0, "A5:w Bb5:w Bb5:w A5:w A5:w Bb5:w Bb5:w A5:w D6:w E6:w E6:w C#6:w", 0.6);
