@@ -148,22 +148,22 @@ master() {
 
 # --- picture ---------------------------------------------------------------------------
 
+# One frame of light drawn by a per-pixel expression: NAME, WIDTH (full height), geq colours.
+glow_png() {
+  local out=$work/$1.png
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "color=c=white:s=${2}x${H}:d=1" \
+    -vf "format=rgba,geq=$3" -frames:v 1 "$out"
+  printf '%s' "$out"
+}
+
 # A soft diagonal band of light, swept over a picture with overlay.
 light_band() {
-  local out=$work/band.png
-  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "color=c=white:s=360x${H}:d=1" \
-    -vf "format=rgba,geq=r=255:g=248:b=225:a='150*exp(-pow((X-180+0.35*(Y-240))/38\,2))'" \
-    -frames:v 1 "$out"
-  printf '%s' "$out"
+  glow_png band 360 "r=255:g=248:b=225:a='150*exp(-pow((X-180+0.35*(Y-240))/38\,2))'"
 }
 
 # A stage light's beam from the rig above: narrow at the top, opening and fading downwards.
 beam() {
-  local out=$work/beam.png
-  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "color=c=white:s=400x${H}:d=1" \
-    -vf "format=rgba,geq=r=255:g=244:b=210:a='120*exp(-pow((X-200)/(8+0.2*Y)\,2))*(1-0.55*Y/$H)'" \
-    -frames:v 1 "$out"
-  printf '%s' "$out"
+  glow_png beam 400 "r=255:g=244:b=210:a='120*exp(-pow((X-200)/(8+0.2*Y)\,2))*(1-0.55*Y/$H)'"
 }
 
 # drawtext options shared by the titles: centred, dark outline and shadow for legibility.
