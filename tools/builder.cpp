@@ -1,15 +1,15 @@
 #include "builder.h"
 
-#include "cp1252.h"
-#include "datamodule.h"
+#include "codepage.h"
+#include "files.h"
 #include "firebird.h"
+#include "package.h"
+#include "record.h"
 #include "schema.h"
 #include "settings.h"
 #include "text.h"
-#include "zfdata.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -42,16 +42,9 @@ static std::string KeyFor(const TPackageInfo& info) {
     return info.localKey.empty() ? Secrets().QuestionKey : info.localKey;
 }
 
-static TQuestionRecord RecordOf(const TBankQuestion& q) { return {q.question, q.answers, q.correct}; }
-
-static fb::Param DateParam(const std::string& text) {
-    std::string rest = text;
-    try {
-        const int day = CutTokenInt(rest, '/'), month = CutTokenInt(rest, '/'), year = CutTokenInt(rest, '/');
-        if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1) return fb::Date{year, month, day};
-    } catch (const EConvertError&) {
-    }
-    return fb::Param{};
+static fb::Param DateParam(const std::optional<TDate>& date) {
+    if (!date) return fb::Param{};
+    return fb::Date{date->year, date->month, date->day};
 }
 
 bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info, const std::string& outFile,
@@ -104,35 +97,26 @@ bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& i
 }
 
 std::string PackageText(const std::vector<const TBankCategory*>& categories, const TPackageInfo& info) {
-    const std::string flag = info.localKey.empty() ? "F" : "T";
-    std::string text = "P#:" + std::to_string(info.number) + "\t" + info.name + "\r\n";
-    for (const TBankCategory* c : categories) text += "C#:" + std::to_string(c->number) + "\t" + c->name + "\r\n";
+    using TKind = TPackageLine::TKind;
+    std::string text = WritePackageLine({.kind = TKind::Package, .number = info.number, .name = info.name});
+    for (const TBankCategory* c : categories)
+        text += WritePackageLine({.kind = TKind::Category, .number = c->number, .name = c->name});
     for (const TBankCategory* c : categories) {
         const int group = GroupNumber(info.number, c->number);
-        text += "G#:" + std::to_string(group) + "\t" + info.date + "\t" + info.time + "\t" +
-                std::to_string(c->questions.size()) + "\t" + flag + "\t" + std::to_string(c->number) + "\r\n";
+        text += WritePackageLine({.kind = TKind::Group,
+                                  .number = group,
+                                  .date = info.date,
+                                  .time = info.time,
+                                  .total = static_cast<int64_t>(c->questions.size()),
+                                  .serverOnly = info.localKey.empty() ? "F" : "T",
+                                  .category = c->number});
         for (const auto& q : c->questions)
-            text += "Q#:" + std::to_string(group) + "\t" + q.level + "\t" + EncodeQuestion(RecordOf(q), KeyFor(info)) +
-                    "\r\n";
+            text += WritePackageLine({.kind = TKind::Question,
+                                      .number = group,
+                                      .level = std::string(1, q.level),
+                                      .stored = EncodeQuestion(RecordOf(q), KeyFor(info))});
     }
     return text;
-}
-
-bool WriteFileAtomically(const std::string& fileName, const std::string& content, std::string* error) {
-    const std::string temp = fileName + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!(out << content) || !out.flush()) {
-            *error = "cannot write " + temp;
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, fileName, ec);
-    if (ec) *error = "cannot move " + temp + " to " + fileName + ": " + ec.message();
-    return !ec;
 }
 
 namespace {
@@ -190,7 +174,7 @@ public:
     bool Clean() const { return damaged_ == 0 && problems_.empty(); }
 
 private:
-    static std::string Utf8(const std::string& cp1252) { return FromCp1252(cp1252).toStdString(); }
+    static std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
     struct GroupInfo {
         std::string name;
@@ -235,35 +219,20 @@ bool CheckDatabase(const std::string& file, const std::string& localKey, bool li
 
 bool CheckPackage(const std::string& file, const std::string& localKey, bool list, TCheckReport* report,
                   std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = file + ": cannot be read";
-        return false;
-    }
+    std::string content;
+    if (!ReadFileText(file, &content, error)) return false;
+    using TKind = TPackageLine::TKind;
     Checker checker(localKey, list);
     std::map<int64_t, std::string> categories;
     std::vector<std::tuple<int64_t, std::string, std::string, std::string>> pending;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() <= 3) continue;
-        const std::string tag = line.substr(0, 3);
-        std::string fields = line.substr(3);
-        const std::string where = file + ":" + std::to_string(number);
+    const std::vector<std::string> lines = SplitLines(content);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::string where = file + ":" + std::to_string(index + 1);
         try {
-            if (tag == "C#:") {
-                const int64_t id = CutTokenInt(fields, '\t');
-                categories[id] = CutToken(fields, '\t');
-            } else if (tag == "G#:") {
-                const int64_t group = CutTokenInt(fields, '\t');
-                for (int skip = 0; skip < 3; ++skip) CutToken(fields, '\t');
-                const bool serverOnly = CutToken(fields, '\t') == "T";
-                checker.Group(group, categories[CutTokenInt(fields, '\t')], serverOnly);
-            } else if (tag == "Q#:") {
-                const int64_t group = CutTokenInt(fields, '\t');
-                const std::string level = CutToken(fields, '\t');
-                pending.emplace_back(group, level, CutToken(fields, '\t'), where);
-            }
+            const TPackageLine line = ReadPackageLine(lines[index]);
+            if (line.kind == TKind::Category) categories[line.number] = line.name;
+            if (line.kind == TKind::Group) checker.Group(line.number, categories[line.category], line.serverOnly == "T");
+            if (line.kind == TKind::Question) pending.emplace_back(line.number, line.level, line.stored, where);
         } catch (const EConvertError& e) {
             *error = where + ": " + e.what();
             return false;

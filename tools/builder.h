@@ -3,14 +3,16 @@
 #pragma once
 
 #include "bank.h"
+#include "text.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 struct TPackageInfo {
     int number = 0;
     std::string name;            // Windows-1252
-    std::string date;            // dd/mm/yyyy, may be empty
+    std::optional<TDate> date;   // none: the groups carry no date
     std::string time;            // up to 8 characters
     std::string localKey;        // set: a server-only package, encrypted for that installation
     std::vector<int> categories; // empty: every category of the bank
@@ -31,7 +33,6 @@ bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& i
 
 // The package file's text: Windows-1252, CR LF.
 std::string PackageText(const std::vector<const TBankCategory*>& categories, const TPackageInfo& info);
-bool WriteFileAtomically(const std::string& fileName, const std::string& content, std::string* error);
 
 struct TCheckReport {
     std::string text;  // a summary per group and level, then every problem

@@ -4,14 +4,14 @@
 #include "bank.h"
 #include "builder.h"
 #include "cipher.h"
-#include "cp1252.h"
+#include "codepage.h"
+#include "files.h"
 #include "text.h"
 
-#include <QDateTime>
-#include <QString>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -219,23 +219,28 @@ std::string Required(const Invocation& call, std::string_view name) {
 TPackageInfo PackageInfo(const Invocation& call, int defaultNumber, const std::string& defaultName) {
     TPackageInfo info;
     info.number = Number(call, "--number", defaultNumber);
-    const QString name = QString::fromUtf8(call.Has("--name") ? call.Option("--name") : defaultName);
-    info.name = ToCp1252(name);
-    if (info.name.empty() || info.name.size() > 50 || FromCp1252(info.name) != name)
+    bool exact = false;
+    info.name = Utf8ToCp1252(call.Has("--name") ? call.Option("--name") : defaultName, &exact);
+    if (info.name.empty() || info.name.size() > 50 || !exact)
         throw UsageError("--name must be 1 to 50 Windows-1252 characters");
-    const QDateTime now = QDateTime::currentDateTime();
-    info.date = call.Has("--date") ? call.Option("--date") : now.toString("dd/MM/yyyy").toStdString();
-    info.time = call.Has("--time") ? call.Option("--time") : now.toString("HH:mm:ss").toStdString();
-    if (info.time.size() > 8) throw UsageError("--time takes at most 8 characters");
-    if (!info.date.empty()) {
-        std::string rest = info.date;
+    const std::time_t clock = std::time(nullptr);
+    std::tm now{};
+    localtime_r(&clock, &now);
+    if (call.Has("--date")) {
+        const std::string text = call.Option("--date");
         try {
-            const int d = CutTokenInt(rest, '/'), m = CutTokenInt(rest, '/'), y = CutTokenInt(rest, '/');
-            if (d < 1 || d > 31 || m < 1 || m > 12 || y < 1900 || !rest.empty()) throw EConvertError("");
+            info.date = ReadDayMonthYear(text);
+            if (info.date && (info.date->year < 1900 || text.size() > 10)) throw EConvertError("");
         } catch (const EConvertError&) {
             throw UsageError("--date must be dd/mm/yyyy");
         }
+    } else {
+        info.date = TDate{now.tm_year + 1900, now.tm_mon + 1, now.tm_mday};
     }
+    char clockText[16];
+    std::snprintf(clockText, sizeof clockText, "%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec);
+    info.time = call.Has("--time") ? call.Option("--time") : clockText;
+    if (info.time.size() > 8) throw UsageError("--time takes at most 8 characters");
     if (call.Has("--local-key")) {
         info.localKey = call.Option("--local-key");
         if (info.localKey.size() != 32 || info.localKey.find_first_not_of("0123456789ABCDEF") != std::string::npos)
@@ -262,7 +267,7 @@ int BankSummary(const Invocation& call) {
             ++levels[q.level];
             ++positions[static_cast<char>('0' + q.correct)];
         }
-        text += std::to_string(c.number) + "\t" + FromCp1252(c.name).toStdString();
+        text += std::to_string(c.number) + "\t" + Cp1252ToUtf8(c.name);
         for (char l : {'A', 'B', 'C', 'D'}) text += "\t" + std::string(1, l) + ":" + std::to_string(levels[l]);
         text += "\tright answer 1/2/3/4:";
         for (char p : {'1', '2', '3', '4'}) text += " " + std::to_string(positions[p]);

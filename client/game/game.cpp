@@ -6,7 +6,7 @@
 #include "gauge.h"
 #include "hooks.h"
 #include "layout.h"
-#include "lifelines.h"
+#include "draws.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
@@ -69,7 +69,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
         lblJog[n - 1] = Label(this, QString("lblJog%1").arg(n), Player(n), 13, Qt::AlignLeft | Qt::AlignVCenter);
     lblUnique = Label(this, "lblUnique", unique, 20, Qt::AlignCenter);
 
-    rmgTempo = new TEllipseGauge(40, this);
+    rmgTempo = new TEllipseGauge(kQuestionSeconds, this);
     rmgTempo->setObjectName("rmgTempo");
     rmgTempo->setGeometry(gauge);
     imgTempo = Picture(this, "imgTempo", gauge);
@@ -164,15 +164,6 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     });
 }
 
-// The countdown is kept twice, once scrambled with a key drawn per showing; a value
-// changed from outside no longer matches its copy.
-void TFormGAME::SetTimeLeft(int seconds) {
-    TimeLeft = seconds;
-    guardCopy_ = static_cast<uint32_t>(seconds) ^ guardKey_;
-}
-
-bool TFormGAME::CountdownIntact() const { return (static_cast<uint32_t>(TimeLeft) ^ guardKey_) == guardCopy_; }
-
 void TFormGAME::showEvent(QShowEvent* event) {
     TClientForm::showEvent(event);
     FormShow();
@@ -190,17 +181,13 @@ void TFormGAME::FormShow() {
     pnbSIM->hide();
     pnbNAO->hide();
 
-    SelectedAnswer = 0;
-    SelectCount = 0;
-    guardKey_ = static_cast<uint32_t>(Rng()());
-    SetTimeLeft(40);
-    rmgTempo->SetPosition(0);
-    ledTempo->display(40);
-    tmrQuestion.start();
+    Turn.Begin(ZfData->Current().InGame, static_cast<uint32_t>(Rng()()));
+    ShowClock();
+    SyncClock();
     tmrCurrentPlayer.start();
     CloseAllowed = false;
 
-    const bool million = ZfData->ValueRight == 1000000;
+    const bool million = ZfData->MillionQuestion();
     for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]}) b->setEnabled(!million);
     pnbParar->setEnabled(true);
     RefreshLifelines();
@@ -219,14 +206,28 @@ void TFormGAME::FormShow() {
     TimerRefresh.start();
 }
 
+void TFormGAME::SyncClock() {
+    const bool runs = Turn.Counting() || Turn.State() == TTurn::TState::Watching;
+    if (!runs)
+        tmrQuestion.stop();
+    else if (!tmrQuestion.isActive())
+        tmrQuestion.start();
+}
+
+void TFormGAME::ShowClock() {
+    rmgTempo->SetPosition(kQuestionSeconds - Turn.TimeLeft);
+    ledTempo->display(Turn.TimeLeft);
+}
+
 void TFormGAME::ShowAnswerMark(bool visible) {
-    if (SelectedAnswer < 1 || SelectedAnswer > 4) return;
-    imgResp[SelectedAnswer - 1]->setVisible(visible);
-    imgResp[SelectedAnswer - 1]->repaint();
+    const int n = Turn.SelectedAnswer;
+    if (n < 1 || n > 4) return;
+    imgResp[n - 1]->setVisible(visible);
+    imgResp[n - 1]->repaint();
 }
 
 void TFormGAME::RefreshLifelines() {
-    if (ZfData->ValueRight == 1000000) return;
+    if (ZfData->MillionQuestion()) return;
     const TPlayerSlot& slot = ZfData->Current();
     pnbUniversitarios->setEnabled(slot.Students > 0);
     pnbPlacas->setEnabled(slot.Signs > 0);
@@ -234,125 +235,106 @@ void TFormGAME::RefreshLifelines() {
     for (int k = 0; k < 3; ++k) pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswerSilent(bool right, int n) {
-    TPlayerSlot& slot = ZfData->Players(n);
-    if (right) {
-        slot.Prize = ZfData->ValueRight;
-        slot.Outcome = 1;
-    } else {
-        slot.Prize = ZfData->ValueWrong;
-        slot.InGame = false;
-        slot.Outcome = 2;
-        --ZfData->PlayersLeft;
-    }
-}
+void TFormGAME::ApplyAnswerSilent(bool right, int n) { ZfData->ApplyAnswer(n, right); }
 
 void TFormGAME::ApplyAnswer(bool right, int slot) {
+    if (!ZfData->ApplyAnswer(slot, right)) return;  // that turn has ended already
     PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
-    ApplyAnswerSilent(right, slot);
     if (right) WaitMilliseconds(100);
 }
 
 void TFormGAME::ApplyStop(int n) {
-    TPlayerSlot& slot = ZfData->Players(n);
-    slot.InGame = false;
-    slot.Prize = ZfData->ValueStop;
-    slot.Outcome = 3;
-    --ZfData->PlayersLeft;
+    if (!ZfData->ApplyStop(n)) return;
     WaitMilliseconds(500);
     PlayCue("okparou", 0, true);
     WaitMilliseconds(1000);
 }
 
 void TFormGAME::AnswerClick(int n) {
-    if (!ZfData->Current().InGame || !tmrQuestion.isActive()) return;
+    const int before = Turn.SelectedAnswer;
+    const TTurn::TPick pick = Turn.Pick(n);
+    if (pick == TTurn::TPick::Refused) return;
     pnbSIM->show();
     pnbNAO->show();
-    if (n == SelectedAnswer) {
-        ++SelectCount;
-    } else {
-        ShowAnswerMark(false);
-        SelectedAnswer = n;
-        SelectCount = 1;
+    if (n != before) {
+        if (before >= 1) imgResp[before - 1]->hide();
         PlayCue("certeza", 3, false);
     }
-    if (SelectCount >= 2)
+    if (pick == TTurn::TPick::Confirm)
         Confirm();
     else
         tmrFlash.start();
 }
 
 void TFormGAME::tmrFlashTimer() {
-    if (SelectedAnswer) ShowAnswerMark(!imgResp[SelectedAnswer - 1]->isVisible());
+    if (Turn.SelectedAnswer) ShowAnswerMark(!imgResp[Turn.SelectedAnswer - 1]->isVisible());
 }
 
-void TFormGAME::pnbNAOClick() {
+void TFormGAME::ClearPick() {
     tmrFlash.stop();
-    ShowAnswerMark(false);
-    SelectedAnswer = 0;
+    for (auto* mark : imgResp) mark->hide();
     pnbSIM->hide();
     pnbNAO->hide();
 }
 
-void TFormGAME::pnbSIMClick() {
-    if (SelectedAnswer) Confirm();
+void TFormGAME::pnbNAOClick() {
+    if (Turn.Cancel()) ClearPick();
 }
 
+void TFormGAME::pnbSIMClick() { Confirm(); }
+
 void TFormGAME::Confirm() {
-    tmrQuestion.stop();
+    if (!Turn.Confirm()) return;
+    SyncClock();
     tmrFlash.stop();
     ShowAnswerMark(true);
     pnbSIM->hide();
     pnbNAO->hide();
     if (ZfData->Online) {
-        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(SelectedAnswer));
+        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(Turn.SelectedAnswer));
         return;  // the server's verdict comes through the lobby
     }
-    ApplyAnswer(IsRightAnswer(SelectedAnswer), ZfData->CurrentPlayer);
+    ApplyAnswer(IsRightAnswer(Turn.SelectedAnswer), ZfData->CurrentPlayer);
     Finish();
 }
 
 void TFormGAME::tmrQuestionTimer() {
-    const bool intact = CountdownIntact();
-    SetTimeLeft(TimeLeft - 1);
-    if (!intact) {
-        // Someone changed the countdown from outside: the turn is lost.
-        tmrQuestion.stop();
-        TPlayerSlot& slot = ZfData->Current();
-        slot.InGame = false;
-        slot.Prize = 0;
-        --ZfData->PlayersLeft;
-        Finish();
-        return;
+    switch (Turn.Tick()) {
+        case TTurn::TTick::Idle: return SyncClock();
+        case TTurn::TTick::Tampered:
+            // Someone changed the countdown from outside: the turn is lost.
+            SyncClock();
+            ZfData->ApplyForfeit(ZfData->CurrentPlayer);
+            return Finish();
+        case TTurn::TTick::Expired:
+            // Out of the game online: the clock only ran for show.
+            if (FormPOPUP) FormPOPUP->CloseNow();
+            return SyncClock();
+        case TTurn::TTick::TimeOut: return TimeOut();
+        case TTurn::TTick::Running: break;
     }
-    rmgTempo->SetPosition(40 - TimeLeft);
-    ledTempo->display(TimeLeft);
+    const int left = Turn.TimeLeft;
+    ShowClock();
     imgTempo->raise();
     ledTempo->raise();
-    if (TimeLeft >= 1) {
-        if (TimeLeft == 30 || TimeLeft == 10) PlayCue("entendeu", 3, false);
-        if (TimeLeft == 20) {
-            if (ZfData->Current().AllLifelinesUnused())
-                PlayCue("recursos", 2, false);
-            else
-                PlayCue("entendeu", 3, false);
-        }
-        if (TimeLeft < 11 && GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(30 + 2 * TimeLeft);
-        return;
+    if (left == 30 || left == 10) PlayCue("entendeu", 3, false);
+    if (left == 20) {
+        if (ZfData->Current().AllLifelinesUnused())
+            PlayCue("recursos", 2, false);
+        else
+            PlayCue("entendeu", 3, false);
     }
-    TimeOut();
+    if (left < 11 && GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(30 + 2 * left);
 }
 
 void TFormGAME::TimeOut() {
+    ShowClock();
     if (FormPOPUP) FormPOPUP->CloseNow();
-    tmrQuestion.stop();
-    if (ZfData->Online) {
-        if (!ZfData->Current().InGame) return;
-        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(99));
-    }
+    SyncClock();
+    tmrFlash.stop();
+    if (ZfData->Online && GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(99));
     PlayCue("tempo", 2, true);
-    ZfData->Current().InGame = false;
-    --ZfData->PlayersLeft;
+    ZfData->ApplyTimeOut(ZfData->CurrentPlayer);
     if (!ZfData->Online) Finish();
 }
 
@@ -363,41 +345,49 @@ void TFormGAME::pnbPararClick() {
             GameHooks.LeaveRoom();
         return;
     }
+    if (!Turn.Counting()) return;
     pnbParar->setEnabled(false);
     if (MusicChannel) MusicChannel->FadeDown(80, 1);
     PlayCue("vaiparar", 2, false);
     const bool yes = FormPOPUP->Confirm("PARAR", QString::fromUtf8("Você vai parar??? Tem certeza???"));
     // A time-out while the question was open has ended the turn already: it counts as no.
-    if (!tmrQuestion.isActive()) return;
+    if (!Turn.Counting()) return;
     if (!yes) {
         pnbParar->setEnabled(true);
         if (MusicChannel) MusicChannel->FadeUp(150, 1);
         PlayCue("qualresposta", 0, false);
         return;
     }
-    tmrQuestion.stop();
+    Turn.Stop();
+    SyncClock();
+    tmrFlash.stop();
     if (ZfData->Online) {
         if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(50));
         return;
     }
     ApplyStop(ZfData->CurrentPlayer);
-    if (ZfData->ValueStop == 500000) PlayCue("parou500mil", 2, true);
+    if (ZfData->ValueStop == kStopCap) PlayCue("parou500mil", 2, true);
     Finish();
 }
 
-bool TFormGAME::BeginLifeline(int left) {
-    if (left < 1) {
+bool TFormGAME::BeginLifeline(TLifeline kind) {
+    if (!Turn.Counting()) return false;
+    if (!ZfData->LifelineAvailable(ZfData->CurrentPlayer, kind)) {
         PlayCue("naoda", 0, false);
         return false;
     }
-    tmrQuestion.stop();
+    Turn.BeginLifeline();
+    SyncClock();
     return true;
 }
 
-void TFormGAME::FinishLifeline() {
+void TFormGAME::FinishLifeline(bool newQuestion) {
+    Turn.EndLifeline(newQuestion);
+    if (newQuestion) ClearPick();
+    ShowClock();
     pnbParar->setEnabled(true);
     PlayCue("qualresposta", 0, false);
-    tmrQuestion.start();
+    SyncClock();
 }
 
 // Asks the server for a lifeline; one request per player at a time.
@@ -409,7 +399,7 @@ static void RequestLifeline(char kind) {
 }
 
 void TFormGAME::SkipClick() {
-    if (!BeginLifeline(ZfData->Current().Skips)) return;
+    if (!BeginLifeline(TLifeline::Skip)) return;
     PlayCue("vaipular", 2, true);
     if (ZfData->Online) return RequestLifeline('e');
     LoadNextQuestion();
@@ -417,7 +407,7 @@ void TFormGAME::SkipClick() {
 }
 
 void TFormGAME::pnbCartasClick() {
-    if (!BeginLifeline(ZfData->Current().Cards)) return;
+    if (!BeginLifeline(TLifeline::Cards)) return;
     PlayCue("cartas", 4, false);
     if (ZfData->Online) return RequestLifeline('f');
     FormPOPUP->ShowCards(-1);
@@ -425,9 +415,9 @@ void TFormGAME::pnbCartasClick() {
 }
 
 void TFormGAME::pnbPlacasClick() {
-    if (!BeginLifeline(ZfData->Current().Signs)) return;
+    if (!BeginLifeline(TLifeline::Signs)) return;
     PlayCue("colegas", 0, true);
-    --ZfData->Current().Signs;
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Signs);
     PlayCue("clock", 0, false);
     if (ZfData->Online) return RequestLifeline('g');
     if (!CastSigns(ZfData->CorrectAnswer, Votes)) PlayCue("vaiserdificil", 0, true);
@@ -435,9 +425,9 @@ void TFormGAME::pnbPlacasClick() {
 }
 
 void TFormGAME::pnbUniversitariosClick() {
-    if (!BeginLifeline(ZfData->Current().Students)) return;
+    if (!BeginLifeline(TLifeline::Students)) return;
     PlayCue("convidados", 0, true);
-    --ZfData->Current().Students;
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Students);
     PlayCue("clock", 0, false);
     if (ZfData->Online) return RequestLifeline('h');
     StudentAnswers = AskStudents(ZfData->CorrectAnswer);
@@ -445,16 +435,13 @@ void TFormGAME::pnbUniversitariosClick() {
 }
 
 void TFormGAME::ResumeAfterSkip() {
-    --ZfData->Current().Skips;
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Skip);
     RefreshLifelines();
-    SetTimeLeft(40);
-    ledTempo->display(40);
-    rmgTempo->SetPosition(0);
-    FinishLifeline();
+    FinishLifeline(true);
 }
 
 void TFormGAME::ResumeAfterCards(int n) {
-    --ZfData->Current().Cards;
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Cards);
     RefreshLifelines();
     if (!ZfData->Online) {
         for (int k = 0; k < n; ++k)
@@ -465,7 +452,7 @@ void TFormGAME::ResumeAfterCards(int n) {
                 }
     }
     WaitMilliseconds(1000);
-    FinishLifeline();
+    FinishLifeline(false);
 }
 
 void TFormGAME::ShowSigns() {
@@ -473,13 +460,13 @@ void TFormGAME::ShowSigns() {
     for (int n = 0; n < 4; ++n) lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
     FormPOPUP->ShowSignsPopup(lines[0], lines[1], lines[2], lines[3]);
     RefreshLifelines();
-    FinishLifeline();
+    FinishLifeline(false);
 }
 
 void TFormGAME::ShowStudents() {
     FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1), StudentAnswers.substr(2, 1));
     RefreshLifelines();
-    FinishLifeline();
+    FinishLifeline(false);
 }
 
 void TFormGAME::tmrCurrentPlayerTimer() {

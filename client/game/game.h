@@ -3,6 +3,8 @@
 #pragma once
 
 #include "form.h"
+#include "gamesession.h"
+#include "turn.h"
 
 #include <QTimer>
 #include <array>
@@ -45,9 +47,7 @@ public:
     TPictureButton* pnbSend;
     QTimer tmrFlash, tmrQuestion, tmrCurrentPlayer, TimerRefresh;
 
-    int TimeLeft = 40;
-    int SelectedAnswer = 0;
-    int SelectCount = 0;
+    TTurn Turn;  // the countdown and the pick of the question shown
     bool CloseAllowed = false;
     std::array<int, 4> Votes{};
     std::string StudentAnswers = "111";
@@ -87,14 +87,15 @@ private:
     void tmrCurrentPlayerTimer();
     void TimeOut();
     void SendChat();
-    void SetTimeLeft(int seconds);
-    bool CountdownIntact() const;
-    // Stops the countdown for a lifeline; false when the player has none of it left.
-    bool BeginLifeline(int left);
-    void FinishLifeline();
+    // Runs the countdown's timer while the turn's clock runs.
+    void SyncClock();
+    void ShowClock();
+    // Holds the countdown for a lifeline; false when the player has none of it left.
+    bool BeginLifeline(TLifeline kind);
+    void FinishLifeline(bool newQuestion);
+    void ClearPick();
     void Finish();
 
-    uint32_t guardKey_ = 0, guardCopy_ = 0;  // the countdown as it should be, scrambled
     bool closing_ = false;
 };
 

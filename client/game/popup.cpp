@@ -3,7 +3,7 @@
 #include "clicklabel.h"
 #include "cp1252.h"
 #include "layout.h"
-#include "lifelines.h"
+#include "draws.h"
 #include "picturebutton.h"
 #include "platform.h"
 

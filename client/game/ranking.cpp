@@ -2,6 +2,7 @@
 
 #include "cipher.h"
 #include "cp1252.h"
+#include "files.h"
 #include "layout.h"
 #include "picturebutton.h"
 #include "platform.h"
@@ -13,9 +14,6 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 TFormRanking* FormRanking = nullptr;
 
@@ -29,27 +27,11 @@ void SortRecords(std::vector<std::string>& lines) {
     });
 }
 
-static std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> ReadRecords(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return {};
+    std::string content;
+    if (!ReadFileText(fileName, &content)) return {};
     std::string joined;
-    for (const auto& line : SplitLines(std::string(std::istreambuf_iterator<char>(in), {}))) joined += line + "\r\n";
+    for (const auto& line : SplitLines(content)) joined += line + "\r\n";
     try {
         TPakAES cipher;
         cipher.SetKey(Secrets().RecordsKey);
@@ -64,14 +46,7 @@ bool WriteRecords(const std::string& fileName, const std::vector<std::string>& l
     for (const auto& line : lines) plain += line + "\r\n";
     TPakAES cipher;
     cipher.SetKey(Secrets().RecordsKey);
-    const std::string temp = fileName + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!(out << cipher.EncryptText(plain) << "\r\n") || !out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    return !ec;
+    return WriteFileAtomically(fileName, cipher.EncryptText(plain) + "\r\n");
 }
 
 TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent) {

@@ -67,9 +67,9 @@ static void PlayOutcome(const char* track) {
 // leaving with nothing.
 static void AnnounceEnd(const TPlayerSlot& slot) {
     const char* track = nullptr;
-    if (slot.Outcome == 1 && slot.Prize != 1000000) track = "ganhou02";
-    if (slot.Outcome == 2) track = "perdeu";
-    if (slot.Outcome == 3) track = "parou";
+    if (slot.Outcome == TOutcome::Right && slot.Prize != kMillion) track = "ganhou02";
+    if (slot.Outcome == TOutcome::Wrong) track = "perdeu";
+    if (slot.Outcome == TOutcome::Stopped) track = "parou";
     if (MusicChannel) {
         // The question's looped music must not hold the session: it stops here, and the
         // wait below is only for a track started for this outcome.
@@ -85,37 +85,28 @@ static void AnnounceEnd(const TPlayerSlot& slot) {
 }
 
 void RunSession() {
-    ZfData->ResetSession();
+    if (!ZfData->Start()) return;  // one session at a time
     SkipFinalMusic = false;
-    while (ZfData->AnyPlayerInGame()) {
-        ZfData->AdvanceLadder();
+    while (ZfData->BeginRound()) {
         FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);
-        for (int n = 1; n <= ZfData->PlayerCount; ++n) {
+        while (const int n = ZfData->BeginTurn()) {
             TPlayerSlot& slot = ZfData->Players(n);
-            if (!slot.InGame) continue;
-            ++slot.Questions;
-            ZfData->CurrentPlayer = static_cast<uint8_t>(n);
             ShowPlayerLabels();
             if (LoadNextQuestion()) {
                 FormGAME->ShowModal();
             } else {
                 // Without a question there is nothing fair to answer: after the warning the
                 // turn ends as a time-out would, and the player keeps what he has won.
-                slot.InGame = false;
-                --ZfData->PlayersLeft;
+                ZfData->ApplyTimeOut(n);
             }
+            ZfData->EndTurn();
             if (!slot.InGame) AnnounceEnd(slot);
         }
-        if (ZfData->SessionFinished()) {
-            for (int n = 1; n <= ZfData->PlayerCount; ++n) {
-                if (ZfData->Players(n).Prize != 1000000) continue;
-                PlayOutcome("ganhou02");
-                if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
-                FormPerguntaValendo->Announce("1000000", true);
-                break;
-            }
-            break;
-        }
+    }
+    if (ZfData->MillionWinner()) {
+        PlayOutcome("ganhou02");
+        if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
+        FormPerguntaValendo->Announce(std::to_string(kMillion), true);
     }
     while (MusicChannel && MusicChannel->MusicPlaying()) {
         if (SkipFinalMusic) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 
@@ -72,7 +73,16 @@ int ClientMain(QApplication& app) {
     WatchWindowTitles();
     BlockTerminationSignals();
     ReadTerminationSignals();
-    LoadSecrets(AppFile(kSecretsFileName));
+    // Running on the built-in keys when the operator's settings cannot be read would hide
+    // the mistake until players meet its effects.
+    std::string settingsError;
+    if (!LoadSecrets(AppFile(kSecretsFileName), &settingsError)) {
+        QMessageBox::critical(nullptr, app.applicationName(),
+                              QString::fromUtf8("As configurações não puderam ser lidas:\n") +
+                                  QString::fromStdString(settingsError));
+        WithdrawWindowTitles();
+        return 1;
+    }
 
     FormBG = new TFormBG();
     dmMain = new TdmMain(FormBG);

@@ -39,15 +39,6 @@ int64_t TDataSet::FieldInt(const std::string& name) const {
     return value;
 }
 
-fb::ConnectParams QuestionDatabase(const std::string& file) {
-    fb::ConnectParams params;
-    params.database = file;
-    params.user = Secrets().DatabaseUser;
-    params.password = Secrets().DatabasePassword;
-    params.role = "RoleName";
-    return params;
-}
-
 TdmMain::TdmMain(QObject* parent) : QObject(parent) { setObjectName("dmMain"); }
 
 bool TdmMain::OpenConnection() { return SQLConnection.Open(QuestionDatabase(AppFile("database\\qzd.fdb"))); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "firebird.h"
+#include "schema.h"
 
 #include <QObject>
 
@@ -66,6 +67,3 @@ public:
 };
 
 extern TdmMain* dmMain;
-
-// Connection parameters of the question database at `file`.
-fb::ConnectParams QuestionDatabase(const std::string& file);

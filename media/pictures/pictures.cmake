@@ -10,11 +10,10 @@ set(QUIBO_PICTURE_SOURCES
     ${QUIBO_PICTURES_DIR}/src/emblems.cpp)
 set(QUIBO_PICTURE_HEADERS
     ${QUIBO_PICTURES_DIR}/src/paint.h
-    ${QUIBO_PICTURES_DIR}/src/catalogue.h
-    ${QUIBO_PICTURES_DIR}/src/layout.h)
+    ${QUIBO_PICTURES_DIR}/src/catalogue.h)
 
 add_executable(media-pictures ${QUIBO_PICTURE_SOURCES} ${QUIBO_PICTURE_HEADERS})
-target_link_libraries(media-pictures PRIVATE Qt6::Gui)
+target_link_libraries(media-pictures PRIVATE screen_layout Qt6::Gui)
 set_target_properties(media-pictures PROPERTIES AUTOMOC OFF)
 
 set(QUIBO_PICTURES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/pictures.stamp)

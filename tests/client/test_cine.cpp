@@ -3,6 +3,7 @@
 #include "cine.h"
 #include "filmplayer.h"
 #include "platform.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Folder() {
-    static QTemporaryDir dir;
-    static const fs::path path = dir.path().toStdString();
+    static const fs::path path = ScreensProgramFolder("cine", false);
     return path;
 }
 
@@ -44,17 +44,10 @@ void MakeFilm(const std::string& name, const std::string& size, double seconds, 
     ASSERT_TRUE(fs::exists(out)) << out;
 }
 
-// Made once and left to the process's end: a static one would outlive the platform.
+// The application and the film player, made once.
 void App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance()) return;
-    new QApplication(argc, argv);
+    if (FormCine) return;
     fs::create_directories(Folder() / "videos");
-    const fs::path images = QUIBO_BINARY_DIR "/programfolder/images";
-    if (fs::exists(images)) fs::copy(images, Folder() / "images", fs::copy_options::recursive);
-    SetAppPath(Folder().string() + "/");
     InstallVideoHandler(FourCC("mgxv"));
     FormCine = new TFormCine(nullptr);
 }

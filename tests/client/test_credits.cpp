@@ -6,6 +6,7 @@
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
+#include "programfolder.h"
 #include "sound.h"
 #include "transport.h"
 
@@ -24,20 +25,11 @@
 
 namespace {
 
-// Made once and left to the process's end: a static one would outlive the platform. The
-// program folder gets the built pictures when there are any, so the screens look real.
+// The application and the pop-up, made once; the screens get the built pictures when there
+// are any, so they look real.
 void App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance()) return;
-    new QApplication(argc, argv);
-    static QTemporaryDir folder;
-    const std::filesystem::path images = QUIBO_BINARY_DIR "/programfolder/images";
-    if (std::filesystem::exists(images))
-        std::filesystem::copy(images, std::filesystem::path(folder.path().toStdString()) / "images",
-                              std::filesystem::copy_options::recursive);
-    SetAppPath(folder.path().toStdString() + "/");
+    if (FormPOPUP) return;
+    ScreensProgramFolder("credits", false);
     FormPOPUP = new TFormPOPUP(nullptr);
 }
 

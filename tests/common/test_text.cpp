@@ -1,8 +1,10 @@
-#include "cp1252.h"
+#include "codepage.h"
 #include "settings.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cstdio>
 #include <fstream>
@@ -107,9 +109,40 @@ TEST(PadText, Modes) {
 TEST(Cp1252, RoundTripsEveryDefinedByteAndMapsTheHighRange) {
     std::string all;
     for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-    EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
-    EXPECT_EQ(FromCp1252("\x80 S\xe3o Jos\xe9 \x93ok\x94"), QString::fromUtf8("€ São José “ok”"));
-    EXPECT_EQ(ToCp1252(QString::fromUtf8("Ação ✓")), "A\xe7\xe3o ?");
+    bool exact = false;
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all), &exact), all);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(Cp1252ToUtf8("\x80 S\xe3o Jos\xe9 \x93ok\x94"), "€ São José “ok”");
+    EXPECT_EQ(Utf8ToCp1252("Ação ✓", &exact), "A\xe7\xe3o ?");
+    EXPECT_FALSE(exact);
+    EXPECT_EQ(Utf8ToCp1252("a\xc3(b\xe2\x82", &exact), "a?(b?");  // broken UTF-8
+    EXPECT_FALSE(exact);
+}
+
+TEST(SplitLines, EveryLineEndAndALastLineWithout) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"\n\r", {"", ""}},  // LF then a lone CR: two empty lines
+        {"", {}},
+        {"only", {"only"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
+TEST(DayMonthYear, ReadsValidDatesAndRefusesTheRest) {
+    EXPECT_EQ(ReadDayMonthYear("01/12/2005"), (TDate{2005, 12, 1}));
+    EXPECT_EQ(ReadDayMonthYear("5/3/2026"), (TDate{2026, 3, 5}));
+    EXPECT_EQ(ReadDayMonthYear("29/02/2024"), (TDate{2024, 2, 29}));
+    EXPECT_EQ(ReadDayMonthYear(""), std::nullopt);
+    EXPECT_EQ(ReadDayMonthYear("  "), std::nullopt);
+    for (const char* bad : {"31/04/2026", "29/02/2025", "00/01/2000", "1/13/2000", "1/1/0", "1/1/10000", "x/1/2000",
+                            "2000-01-01"})
+        EXPECT_THROW(ReadDayMonthYear(bad), EConvertError) << bad;
+    EXPECT_EQ(FormatDayMonthYear({2026, 3, 5}), "05/03/2026");
 }
 
 TEST(Secrets, DefaultsAndOverrides) {

@@ -13,7 +13,7 @@
 #include "sound.h"
 #include "zfdata.h"
 
-#include "game/programfolder.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,7 +94,7 @@ TEST_F(Game, ASecondClickOnThePickedAnswerConfirmsIt) {
         Click(FormGAME->lblNum[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
     });
     EXPECT_EQ(ZfData->Players(1).Prize, 1000);
-    EXPECT_EQ(ZfData->Players(1).Outcome, 1);
+    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
     EXPECT_TRUE(ZfData->Players(1).InGame);
 }
 
@@ -103,14 +103,14 @@ TEST_F(Game, APickCanChangeAndAWrongConfirmationEndsTheGame) {
     Turn([] {
         Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
-        EXPECT_EQ(FormGAME->SelectedAnswer, Wrong());
-        EXPECT_EQ(FormGAME->SelectCount, 1);
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, Wrong());
+        EXPECT_EQ(FormGAME->Turn.SelectCount, 1);
         EXPECT_FALSE(FormGAME->imgResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]->isVisible());
         Click(FormGAME->pnbSIM);
     });
     const TPlayerSlot& slot = ZfData->Players(1);
     EXPECT_EQ(slot.Prize, 25000);
-    EXPECT_EQ(slot.Outcome, 2);
+    EXPECT_EQ(slot.Outcome, TOutcome::Wrong);
     EXPECT_FALSE(slot.InGame);
     EXPECT_EQ(ZfData->PlayersLeft, 0);
 }
@@ -122,17 +122,17 @@ TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
         Click(FormGAME->pnbParar);
     });
     EXPECT_EQ(ZfData->Players(1).Prize, 50000);
-    EXPECT_EQ(ZfData->Players(1).Outcome, 3);
+    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Stopped);
     EXPECT_FALSE(ZfData->Players(1).InGame);
 }
 
 TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
     Question(2);
     Turn([] {
-        EXPECT_EQ(FormGAME->TimeLeft, 40);
+        EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
         QTest::qWait(1100);  // the clock runs...
         Click(FormGAME->pnbPular[0]);  // ...a skip starts it over on a new question
-        EXPECT_EQ(FormGAME->TimeLeft, 40);
+        EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
         EXPECT_EQ(FormGAME->ledTempo->intValue(), 40);
         EXPECT_EQ(ZfData->Players(1).Skips, 2);
         EXPECT_TRUE(FormGAME->pnbPular[0]->isEnabled());
@@ -194,7 +194,7 @@ TEST_F(Game, ATamperedCountdownLosesTheTurn) {
     QElapsedTimer clock;
     Turn([&clock] {
         clock.start();
-        FormGAME->TimeLeft = 35;  // changed from outside
+        FormGAME->Turn.TimeLeft = 35;  // changed from outside
     });
     EXPECT_LT(clock.elapsed(), 5000);  // caught on the next tick, not by the clock running out
     EXPECT_FALSE(ZfData->Players(1).InGame);
@@ -204,12 +204,12 @@ TEST_F(Game, ATamperedCountdownLosesTheTurn) {
 TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     Question(4);
     ZfData->Players(1).Prize = 3000;  // three right answers so far
-    ZfData->Players(1).Outcome = 1;
+    ZfData->Players(1).Outcome = TOutcome::Right;
     Turn([] { Click(FormGAME->pnbParar); });  // nobody answers the question
     EXPECT_FALSE(FormPOPUP->isVisible());
     EXPECT_FALSE(ZfData->Players(1).InGame);
     EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
-    EXPECT_EQ(ZfData->Players(1).Outcome, 1);
+    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform.h"
 #include "zfdata.h"
 
-#include "game/programfolder.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QLCDNumber>

@@ -1,5 +1,5 @@
 // The pop-up's modes driven by clicks on the offscreen platform.
-#include "lifelines.h"
+#include "draws.h"
 #include "picturebutton.h"
 #include "popup.h"
 #include "random.h"

@@ -43,7 +43,7 @@ std::string FixtureDatabase(const fs::path& dir, int number = 1, const std::stri
     TPackageInfo info;
     info.number = number;
     info.name = "Pacote de teste";
-    info.date = "01/02/2006";
+    info.date = TDate{2006, 2, 1};
     info.time = "12:00:00";
     info.localKey = localKey;
     const std::string file = (dir / "qzd.fdb").string();
@@ -275,7 +275,7 @@ TEST_F(PackageImport, BuiltPackagesForOneInstallationImportAndDecrypt) {
     TPackageInfo info;
     info.number = 8;
     info.name = "Culin\xe1ria";
-    info.date = "02/01/2006";
+    info.date = TDate{2006, 1, 2};
     info.time = "08:00:00";
     info.localKey = kLocalKey;
     info.categories = {12};

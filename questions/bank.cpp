@@ -1,21 +1,16 @@
 #include "bank.h"
 
-#include "cp1252.h"
+#include "codepage.h"
+#include "files.h"
 #include "text.h"
 
-#include <QString>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace fs = std::filesystem;
 
-std::string QuestionRecord(const TBankQuestion& q) {
-    std::string record = q.question;
-    for (const auto& answer : q.answers) record += '\t' + answer;
-    return record + '\t' + std::to_string(q.correct);
-}
+TQuestionRecord RecordOf(const TBankQuestion& q) { return {q.question, q.answers, q.correct}; }
 
 namespace {
 
@@ -27,16 +22,30 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-// The text in Windows-1252, or an empty optional when it holds a character that
-// code page cannot carry.
+// The text in Windows-1252; false when it holds a character that code page cannot carry.
 bool ToStored(const std::string& utf8, std::string* out) {
-    const QString text = QString::fromUtf8(utf8);
-    *out = ToCp1252(text);
-    return FromCp1252(*out) == text;
+    bool exact = false;
+    *out = Utf8ToCp1252(utf8, &exact);
+    return exact;
 }
 
+// Questions count as the same whatever their case and spacing.
 std::string Key(const std::string& question) {
-    return FromCp1252(question).simplified().toCaseFolded().toStdString();
+    std::string key;
+    bool blank = false;
+    for (unsigned char c : TrimBlanks(question)) {
+        if (c <= ' ' || c == 0xA0) {
+            blank = true;
+            continue;
+        }
+        if (blank) key += ' ';
+        blank = false;
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+        if (c == 0x8A || c == 0x8C || c == 0x8E) c += 0x10;  // Š Œ Ž
+        if (c == 0x9F) c = 0xFF;                             // Ÿ
+        key += static_cast<char>(c);
+    }
+    return key;
 }
 
 }  // namespace
@@ -55,11 +64,16 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
     std::map<int, std::string> numbers;
     for (const auto& path : files) {
         const std::string file = path.filename().string();
-        std::ifstream in(path, std::ios::binary);
         TBankCategory category;
         category.file = file;
-        std::string raw;
-        for (int number = 1; std::getline(in, raw); ++number) {
+        std::string content, error;
+        if (!ReadFileText(path.string(), &content, &error)) {
+            errors->push_back(error);
+            continue;
+        }
+        const std::vector<std::string> lines = SplitLines(content);
+        for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
+            const std::string& raw = lines[static_cast<size_t>(number - 1)];
             const std::string where = file + ":" + std::to_string(number) + ": ";
             const std::string line = TrimBlanks(raw);
             if (line.empty() || line[0] == '#') continue;
@@ -112,7 +126,7 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
                 continue;
             }
             q.correct = fields[6][0] - '0';
-            const size_t size = QuestionRecord(q).size();
+            const size_t size = PlainRecord(RecordOf(q)).size();
             if (size > kMaxRecordBytes)
                 errors->push_back(where + "record of " + std::to_string(size) + " bytes, longer than " +
                                   std::to_string(kMaxRecordBytes));

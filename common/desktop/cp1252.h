@@ -1,4 +1,4 @@
-// The one place where Windows-1252 byte strings meet the screen's Unicode text.
+// Where Windows-1252 byte strings meet the screen's Unicode text.
 #pragma once
 
 #include <QString>

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Raised where a text that should hold a number (or an encoded value) does not.
 // Callers that read outside input guard it and treat the input as unreadable.
@@ -37,3 +39,15 @@ std::string PadText(const std::string& text, int width, char fill, int mode);
 
 // Leading and trailing blanks and control characters (codes 0..32) removed.
 std::string TrimBlanks(const std::string& text);
+
+// The lines of a text ending in CR LF, CR or LF; a last line without an end counts too.
+std::vector<std::string> SplitLines(const std::string& text);
+
+struct TDate {
+    int year = 0, month = 0, day = 0;
+    bool operator==(const TDate&) const = default;
+};
+// "dd/mm/yyyy" (day and month may have one digit). An empty or blank text is no date;
+// anything else that is not a valid date raises EConvertError.
+std::optional<TDate> ReadDayMonthYear(const std::string& text);
+std::string FormatDayMonthYear(const TDate& date);

@@ -4,6 +4,8 @@
 // with "#" comments and blank lines. Texts are kept in Windows-1252, as they are stored.
 #pragma once
 
+#include "record.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -24,10 +26,8 @@ struct TBankCategory {
     std::vector<TBankQuestion> questions;
 };
 
-// The plain record as stored (before encryption): question, answers, right number, TABs.
-std::string QuestionRecord(const TBankQuestion& q);
-// The longest record a stored question may hold.
-constexpr size_t kMaxRecordBytes = 384;
+// The question as a stored record holds it.
+TQuestionRecord RecordOf(const TBankQuestion& q);
 
 // Reads every "*.txt" of `folder`, in name order. Each problem is reported as
 // "file:line: what" in `errors`; the bank is good only when there are none.

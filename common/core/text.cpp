@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <charconv>
+#include <cstdio>
 
 std::string CutToken(std::string& text, char sep) {
     const auto at = text.find(sep);
@@ -78,4 +79,38 @@ std::string TrimBlanks(const std::string& text) {
     while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
     return text.substr(first, last - first);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::optional<TDate> ReadDayMonthYear(const std::string& text) {
+    if (TrimBlanks(text).empty()) return std::nullopt;
+    std::string rest = text;
+    TDate date;
+    date.day = CutTokenInt(rest, '/');
+    date.month = CutTokenInt(rest, '/');
+    date.year = CutTokenInt(rest, '/');
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > kDays[date.month - 1] || (date.month == 2 && date.day == 29 && !leap))
+        throw EConvertError("'" + text + "' is not a valid date");
+    return date;
+}
+
+std::string FormatDayMonthYear(const TDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.day, date.month, date.year);
+    return text;
 }

@@ -13,7 +13,9 @@ void Randomize() {
 
 void RandSeed(uint32_t seed) { Rng().seed(seed); }
 
-int Random(int n) {
+int Random(int n) { return Random(Rng(), n); }
+
+int Random(std::mt19937& rng, int n) {
     if (n <= 0) return 0;
-    return std::uniform_int_distribution<int>(0, n - 1)(Rng());
+    return std::uniform_int_distribution<int>(0, n - 1)(rng);
 }

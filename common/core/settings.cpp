@@ -1,9 +1,11 @@
 #include "settings.h"
 
+#include "files.h"
+
 #include "text.h"
 
 #include <cctype>
-#include <fstream>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -60,12 +62,14 @@ TSecrets DefaultSecrets() {
 const TSecrets& Secrets() { return Current(); }
 
 bool LoadSecrets(const std::string& fileName, std::string* error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return true;
+    std::error_code missing;
+    if (!std::filesystem::exists(fileName, missing) && !missing) return true;
+    std::string content;
+    if (!ReadFileText(fileName, &content, error)) return false;
     TSecrets loaded = Current();
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        line = TrimBlanks(line);
+    const std::vector<std::string> lines = SplitLines(content);
+    for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
+        std::string line = TrimBlanks(lines[static_cast<size_t>(number - 1)]);
         if (line.empty() || line[0] == '#') continue;
         std::string name = TrimBlanks(CutToken(line, '='));
         line = TrimBlanks(line);

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "settings.h"
+
 const std::vector<std::string>& SchemaStatements() {
     static const std::vector<std::string> statements = {
         R"(CREATE TABLE PACOTE (
@@ -71,4 +73,13 @@ BEGIN
 END)",
     };
     return statements;
+}
+
+fb::ConnectParams QuestionDatabase(const std::string& file) {
+    fb::ConnectParams params;
+    params.database = file;
+    params.user = Secrets().DatabaseUser;
+    params.password = Secrets().DatabasePassword;
+    params.role = "RoleName";
+    return params;
 }

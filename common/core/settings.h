@@ -24,6 +24,6 @@ TSecrets DefaultSecrets();
 // The secrets in force: the defaults until LoadSecrets replaces some of them.
 const TSecrets& Secrets();
 // Reads overrides from the file; a missing file keeps the defaults and is no error.
-// Returns false, naming the line in `error`, when a line cannot be read; nothing is
-// changed then.
+// Returns false, naming the file and line in `error`, when the file or a line of it cannot
+// be read; nothing is changed then.
 bool LoadSecrets(const std::string& fileName, std::string* error = nullptr);
