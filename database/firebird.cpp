@@ -55,9 +55,7 @@ template <typename T> std::string Scaled(const char* data, int scale) {
 std::string FormatDate(ISC_DATE date) {
     struct tm t{};
     isc_decode_sql_date(&date, &t);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
-    return text;
+    return FormatDayMonthYear({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday});
 }
 
 }  // namespace

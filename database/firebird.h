@@ -4,6 +4,8 @@
 // Windows-1252 text goes in and comes out unchanged.
 #pragma once
 
+#include "text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,14 +14,14 @@
 
 namespace fb {
 
-struct Date {
-    int year, month, day;
-};
+using Date = TDate;
 struct Blob {
     std::string bytes;
 };
 // A parameter: NULL, an integer, a text, a date or a text blob.
 using Param = std::variant<std::monostate, int64_t, std::string, Date, Blob>;
+// A date, or NULL for none.
+inline Param DateOrNull(const std::optional<Date>& date) { return date ? Param{*date} : Param{}; }
 // A column value: NULL, or its text (numbers in decimal, dates as dd/mm/yyyy, CHAR columns
 // with their padding).
 using Value = std::optional<std::string>;

@@ -42,10 +42,6 @@ static std::string KeyFor(const TPackageInfo& info) {
     return info.localKey.empty() ? Secrets().QuestionKey : info.localKey;
 }
 
-static fb::Param DateParam(const std::optional<TDate>& date) {
-    if (!date) return fb::Param{};
-    return fb::Date{date->year, date->month, date->day};
-}
 
 bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info, const std::string& outFile,
                    std::string* error) {
@@ -76,7 +72,7 @@ bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& i
         if (!db.Execute("INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)", {int64_t{c->number}, c->name}) ||
             !db.Execute("INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
                         "IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                        {group, DateParam(info.date), info.time, int64_t(c->questions.size()), flag,
+                        {group, fb::DateOrNull(info.date), info.time, int64_t(c->questions.size()), flag,
                          int64_t{c->number}, int64_t{info.number}}))
             return failed("category " + std::to_string(c->number));
         for (const auto& q : c->questions)

@@ -15,11 +15,6 @@ void ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-fb::Param DateParam(const std::optional<TDate>& date) {
-    if (!date) return fb::Param{};
-    return fb::Date{date->year, date->month, date->day};
-}
-
 }  // namespace
 
 bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress) {
@@ -58,7 +53,7 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
                 case TKind::Group:
                     if (!db.Execute("INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, "
                                     "SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                                    {line.number, DateParam(line.date), line.time, line.total, line.serverOnly,
+                                    {line.number, fb::DateOrNull(line.date), line.time, line.total, line.serverOnly,
                                      line.category, package}))
                         ProcessMessages();
                     break;

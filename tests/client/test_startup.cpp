@@ -166,6 +166,29 @@ TEST(Startup, AScreenBelow800x600IsRefused) {
     }
 }
 
+TEST(Startup, SettingsThatCannotBeReadStopTheStartWithTheFileAndLine) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        const char* where;
+    } cases[] = {
+        {"unknown-setting", [](const fs::path& f) { std::ofstream(f) << "# keys\nDatabasePasword=x\n"; },
+         "secrets.cfg:2: unknown setting \"DatabasePasword\""},
+        {"bad-hex", [](const fs::path& f) { std::ofstream(f) << "QuestionKey=hex:4g\n"; },
+         "secrets.cfg:1: the value is not valid hex"},
+        {"folder", [](const fs::path& f) { fs::create_directories(f); }, "secrets.cfg is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = InstalledFolder(std::string("settings-") + c.name);
+        c.write(folder / "secrets.cfg");
+        EXPECT_EQ(RunClient(folder, 800, 600, AnswerMessageBox(folder / "seen.txt")), 1) << c.name;
+        const std::string seen = ReadFile(folder / "seen.txt");
+        EXPECT_EQ(seen.rfind("As configurações não puderam ser lidas:\n", 0), 0u) << seen;
+        EXPECT_NE(seen.find(c.where), std::string::npos) << seen;
+        EXPECT_FALSE(fs::exists(folder / "quibo.log")) << c.name;  // nothing ran on the built-in keys
+    }
+}
+
 TEST(Startup, WithSoundTheLogoFilmsPlayOrTheirPicturesStandIn) {
     for (const bool playable : {true, false}) {
         const fs::path folder = InstalledFolder(playable ? "films" : "no-films");
