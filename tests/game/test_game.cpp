@@ -131,8 +131,17 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
     Turn([] {
         EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
         QTest::qWait(1100);  // the clock runs...
+        Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
         Click(FormGAME->pnbPular[0]);  // ...a skip starts it over on a new question
         EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
+        // The pick made on the old question is gone: nothing to confirm on the new one.
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, 0);
+        EXPECT_FALSE(FormGAME->pnbSIM->isVisible());
+        EXPECT_FALSE(FormGAME->tmrFlash.isActive());
+        for (auto* mark : FormGAME->imgResp) EXPECT_FALSE(mark->isVisible());
+        FormGAME->pnbSIMClick();
+        EXPECT_TRUE(FormGAME->isVisible());
+        EXPECT_TRUE(FormGAME->tmrQuestion.isActive());
         EXPECT_EQ(FormGAME->ledTempo->intValue(), 40);
         EXPECT_EQ(ZfData->Players(1).Skips, 2);
         EXPECT_TRUE(FormGAME->pnbPular[0]->isEnabled());
@@ -205,7 +214,14 @@ TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     Question(4);
     ZfData->Players(1).Prize = 3000;  // three right answers so far
     ZfData->Players(1).Outcome = TOutcome::Right;
-    Turn([] { Click(FormGAME->pnbParar); });  // nobody answers the question
+    // Nobody answers the question; the clock's ticks come faster so the 40 seconds pass
+    // in well under one (the clock itself is the rules' to count).
+    Turn([] {
+        FormGAME->tmrQuestion.setInterval(15);
+        Click(FormGAME->pnbParar);
+    });
+    FormGAME->tmrQuestion.setInterval(1000);
+    EXPECT_EQ(FormGAME->ledTempo->intValue(), 0);
     EXPECT_FALSE(FormPOPUP->isVisible());
     EXPECT_FALSE(ZfData->Players(1).InGame);
     EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
