@@ -4,6 +4,9 @@
 //
 // Output is dry (the build script adds the room), 44100 Hz mono 16-bit PCM, peak at -3 dBFS.
 // Every noise source is seeded from the sting's name, so a build always gives the same bytes.
+#include "files.h"
+#include "text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -430,15 +433,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sfxsynth SCORE OUTDIR\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "sfxsynth: cannot read %s\n", argv[1]);
+    std::string score, error;
+    if (!ReadFileText(argv[1], &score, &error)) {
+        std::fprintf(stderr, "sfxsynth: %s\n", error.c_str());
         return 1;
     }
     std::vector<Sting> stings;
-    std::string line;
     int lineNo = 0;
-    while (std::getline(in, line)) {
+    for (std::string line : SplitLines(score)) {
         ++lineNo;
         // '#' starts a comment only at the start of a word, so sharps like F#5 stay notes.
         for (size_t c = 0; c < line.size(); ++c)

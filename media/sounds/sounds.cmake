@@ -4,6 +4,7 @@ set(QUIBO_SOUNDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(sfxsynth ${QUIBO_SOUNDS_DIR}/sfxsynth.cpp)
 set_target_properties(sfxsynth PROPERTIES AUTOMOC OFF) # plain C++, no Qt
+target_link_libraries(sfxsynth PRIVATE core)
 
 # The manifest names every file the build makes, so ninja knows them all and rebuilds a missing one.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUIBO_SOUNDS_DIR}/manifest.txt)
