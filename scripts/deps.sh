@@ -13,7 +13,7 @@ packages=(
   # run: the X11 platform plugin and the fonts the screens are drawn with
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev openssl
+  libgtest-dev libgmock-dev libbenchmark-dev openssl clang-format
 )
 
 missing=()

@@ -1,0 +1,6 @@
+# Checks on the sources themselves. The libraries the game server links include nothing of
+# the screens, the database or the sound (and the core no Qt at all); the whole tree keeps
+# the layout .clang-format gives it.
+add_test(NAME layer_includes COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME formatting COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-format.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(layer_includes formatting PROPERTIES LABELS unit)
