@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,20 @@ void Connection::Rollback() {
 
 namespace {
 
+// A text longer than its column (or than the engine takes in one value) never reaches the
+// engine: the library would read its length as a negative 16-bit number, or cut it.
+bool FitsItsColumn(const XSQLVAR& var, const Param& param, std::string* why) {
+    const auto* text = std::get_if<std::string>(&param);
+    if (!text) return true;
+    const int type = var.sqltype & ~1;
+    const size_t limit = type == SQL_TEXT || type == SQL_VARYING ? static_cast<size_t>(std::max<int>(var.sqllen, 0))
+                                                                 : size_t{32767};
+    if (text->size() <= limit) return true;
+    *why = "a text of " + std::to_string(text->size()) + " bytes is longer than its column's " +
+           std::to_string(limit);
+    return false;
+}
+
 // Binds one parameter to its XSQLVAR, creating the blob it names when it is one.
 bool BindParam(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, XSQLVAR& var, const Param& param,
                Slot& slot) {
@@ -198,7 +213,7 @@ bool BindParam(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, XSQLVAR
         slot.data.assign(text->begin(), text->end());
         var.sqltype = SQL_TEXT + 1;
         var.sqlsubtype = 0;  // bytes as they are, in the connection's character set
-        var.sqllen = static_cast<ISC_SHORT>(text->size());
+        var.sqllen = static_cast<ISC_SHORT>(text->size());  // checked above: at most 32767
         var.sqldata = text->empty() ? &nothing : slot.data.data();
     } else if (const auto* date = std::get_if<Date>(&param)) {
         struct tm t{};
@@ -344,8 +359,15 @@ bool Connection::Execute(const std::string& sql, const std::vector<Param>& param
         return false;
     }
     std::vector<Slot> inSlots(params.size()), outSlots(static_cast<size_t>(out.da->sqld));
-    for (size_t i = 0; i < params.size(); ++i)
+    for (size_t i = 0; i < params.size(); ++i) {
+        std::string why;
+        if (!FitsItsColumn(in.da->sqlvar[i], params[i], &why)) {
+            error_ = "parameter " + std::to_string(i + 1) + ": " + why;
+            finish(true);
+            return false;
+        }
         if (!BindParam(status, &db_, tr, in.da->sqlvar[i], params[i], inSlots[i])) return finish(false);
+    }
     for (int i = 0; i < out.da->sqld; ++i) PrepareOutput(out.da->sqlvar[i], outSlots[static_cast<size_t>(i)]);
 
     char typeInfo[8];

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct TPackageLine {
     enum class TKind { None, Package, Category, Group, Question };
@@ -32,3 +33,20 @@ struct TPackageLine {
 TPackageLine ReadPackageLine(const std::string& line);
 // The line as the package file holds it, CR LF included.
 std::string WritePackageLine(const TPackageLine& line);
+
+// A package file read whole: one entry per line of the file (kind None for lines that carry
+// nothing or cannot be read), and the unreadable ones by index with the reason.
+struct TPackageFile {
+    struct TUnreadable {
+        size_t index;
+        std::string why;
+    };
+    std::vector<TPackageLine> lines;
+    std::vector<TUnreadable> unreadable;
+};
+TPackageFile ReadPackageFile(const std::string& text);
+
+// Whole and sound: every package the file declares holds questions, each of its groups as
+// many as the group says, and every question is a complete encrypted record. A file cut
+// short in transfer, or a package line alone, fails; `why` says where.
+bool CheckPackageFile(const TPackageFile& file, std::string* why);

@@ -7,6 +7,7 @@
 #include "import.h"
 #include "instance.h"
 #include "platform.h"
+#include "program.h"
 #include "text.h"
 
 #include <QApplication>
@@ -139,6 +140,8 @@ void TFormBG::ImportPackage() {
         // slowing the import down.
         if (position % 2) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    // A termination request stops the import between lines; the file waits for the next start.
+    progress.cancelled = [] { return QuitRequested(); };
     ImportPackageFile(dmMain->SQLConnection, AppFile("updates\\package.zqp"), progress);
     pnlImportar->hide();
 }

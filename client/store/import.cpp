@@ -15,60 +15,94 @@ void ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
+void Skipped(size_t index, const std::string& why) {
+    LogLine("PACKAGE IMPORT: line " + std::to_string(index + 1) + " skipped: " + why);
+}
+
+// Inserts a row; a row that is there already (a package installed before) is no failure,
+// anything else skips the line.
+void InsertUnlessThere(fb::Connection& db, size_t index, const std::string& insert,
+                       const std::vector<fb::Param>& values, const std::string& lookup, int64_t key) {
+    if (db.Execute(insert, values)) return;
+    const std::string why = db.LastError();
+    fb::Result found;
+    if (!db.Execute(lookup, {key}, &found) || found.rows.empty() || found.rows[0][0].value_or("0") == "0")
+        Skipped(index, why);
+    ProcessMessages();
+}
+
 }  // namespace
 
 bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress) {
     std::string content, error;
     if (!ReadFileText(fileName, &content, &error)) {
-        LogLine("PACKAGE IMPORT: cannot read " + fileName);
+        LogLine("PACKAGE IMPORT: " + error + "; the file is kept");
         return false;
     }
-    const std::vector<std::string> lines = SplitLines(content);
-    if (progress.start) progress.start(static_cast<int>(lines.size()) - 1);
+    const TPackageFile file = ReadPackageFile(content);
+    std::string why;
+    if (!CheckPackageFile(file, &why)) {
+        LogLine("PACKAGE IMPORT: " + fileName + " refused, nothing changed: " + why);
+        return false;
+    }
+    for (const auto& line : file.unreadable) Skipped(line.index, line.why);
+    if (progress.start) progress.start(static_cast<int>(file.lines.size()) - 1);
 
     using TKind = TPackageLine::TKind;
     int64_t package = 0;
-    for (size_t index = 0; index < lines.size(); ++index) {
+    const auto stop = [&db](const std::string& what) {
+        db.Rollback();
+        LogLine("PACKAGE IMPORT: " + what + "; the file is kept");
+        return false;
+    };
+    if (!db.Begin()) return stop("cannot start a transaction: " + db.LastError());
+    for (size_t index = 0; index < file.lines.size(); ++index) {
+        if (progress.cancelled && progress.cancelled()) return stop("stopped by a termination request");
         if (progress.step) progress.step(static_cast<int>(index));
-        try {
-            const TPackageLine line = ReadPackageLine(lines[index]);
-            switch (line.kind) {
-                case TKind::Package:
-                    package = line.number;
-                    if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {package, line.name})) {
+        const TPackageLine& line = file.lines[index];
+        switch (line.kind) {
+            case TKind::Package:
+                // Each package is replaced whole: what came before it is kept for good.
+                if (!db.Commit() || !db.Begin()) return stop("cannot commit: " + db.LastError());
+                package = line.number;
+                if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {package, line.name})) {
+                    const std::string why = db.LastError();
+                    fb::Result found;
+                    if (!db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {package}, &found) ||
+                        found.rows.empty() || found.rows[0][0].value_or("0") == "0") {
+                        Skipped(index, why);
+                    } else if (!db.Execute("DELETE FROM PERGUNTAS WHERE IDPACOTE = ?", {package})) {
                         // Installed before: its questions are replaced by the ones that follow.
-                        if (!db.Execute("DELETE FROM PERGUNTAS WHERE IDPACOTE = ?", {package})) {
-                            LogLine("PACKAGE IMPORT: cannot replace the questions of package " +
-                                    std::to_string(package) + ": " + db.LastError());
-                            return false;
-                        }
-                        ProcessMessages();
+                        return stop("cannot replace the questions of package " + std::to_string(package) + ": " +
+                                    db.LastError());
                     }
-                    break;
-                case TKind::Category:
-                    if (!db.Execute("INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)",
-                                    {line.number, line.name}))
-                        ProcessMessages();
-                    break;
-                case TKind::Group:
-                    if (!db.Execute("INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, "
-                                    "SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                                    {line.number, fb::DateOrNull(line.date), line.time, line.total, line.serverOnly,
-                                     line.category, package}))
-                        ProcessMessages();
-                    break;
-                case TKind::Question:
-                    if (!db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) "
-                                    "VALUES (?, ?, ?, ?, ?)",
-                                    {package, line.number, line.level, std::string("F"), fb::Blob{line.stored}}))
-                        ProcessMessages();
-                    break;
-                case TKind::None: break;
-            }
-        } catch (const EConvertError& e) {
-            LogLine("PACKAGE IMPORT: line " + std::to_string(index + 1) + " skipped: " + e.what());
+                    ProcessMessages();
+                }
+                break;
+            case TKind::Category:
+                InsertUnlessThere(db, index, "INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)",
+                                  {line.number, line.name}, "SELECT COUNT(*) FROM CATEGORIA WHERE IDCATEGORIA = ?",
+                                  line.number);
+                break;
+            case TKind::Group:
+                InsertUnlessThere(db, index,
+                                  "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, "
+                                  "SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                  {line.number, fb::DateOrNull(line.date), line.time, line.total, line.serverOnly,
+                                   line.category, package},
+                                  "SELECT COUNT(*) FROM GRUPOS WHERE IDGRUPO = ?", line.number);
+                break;
+            case TKind::Question:
+                if (!db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (?, ?, ?, ?, ?)",
+                                {package, line.number, line.level, std::string("F"), fb::Blob{line.stored}})) {
+                    Skipped(index, db.LastError());
+                    ProcessMessages();
+                }
+                break;
+            case TKind::None: break;
         }
     }
+    if (!db.Commit()) return stop("cannot commit: " + db.LastError());
 
     std::error_code ec;
     std::filesystem::remove(fileName, ec);

@@ -11,10 +11,14 @@ class Connection;
 struct TImportProgress {
     std::function<void(int maximum)> start;  // lines - 1
     std::function<void(int position)> step;  // the index of the line at hand
+    std::function<bool()> cancelled;         // asked between lines: stop and keep the file
 };
 
-// Imports every line of the package file, each statement committed on its own, then
-// removes the file and its folder when that is left empty. A line whose number or date
-// cannot be read is logged and skipped. False, with the file left in place, when the
-// file cannot be read or a re-imported package's old questions cannot be removed.
+// Reads and checks the whole package file first; a file that cannot be read (or is not a
+// regular file) or fails the check is refused and kept for the next start, and nothing
+// changes. Then every line is imported, one statement each, one transaction per package,
+// so a package's questions are replaced whole or not at all; the file and its folder (when
+// left empty) are removed at the end. A line that cannot be read or stored is logged and
+// skipped. False, with the file kept, when it was refused, a re-imported package's old
+// questions cannot be removed, or the import was cancelled.
 bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress = {});

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -300,6 +301,100 @@ TEST_F(PackageImport, BuiltPackagesForOneInstallationImportAndDecrypt) {
     EXPECT_EQ(report.questions, 4);
     EXPECT_FALSE(CheckPackage(copy.string(), "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", false, &report, &error));
     EXPECT_EQ(report.damaged, 4);
+}
+
+// The fixture bank as a package file of package `number` (package 1 re-imports the
+// installed one).
+std::string FixturePackage(int number) {
+    TPackageInfo info;
+    info.number = number;
+    info.name = "Pacote de teste";
+    info.date = TDate{2006, 2, 1};
+    info.time = "12:00:00";
+    const auto bank = FixtureBank();
+    std::vector<const TBankCategory*> chosen;
+    std::string error;
+    EXPECT_TRUE(SelectCategories(bank, info, &chosen, &error)) << error;
+    return PackageText(chosen, info);
+}
+
+TEST_F(PackageImport, DamagedPackagesAreRefusedWholeAndKept) {
+    const int64_t installed = Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1");
+    ASSERT_GT(installed, 0);
+    const std::string whole = FixturePackage(1);
+    const std::string cut = whole.substr(0, whole.size() * 6 / 10);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } cases[] = {
+        {"a package line alone", "P#:1\tPacote de teste\r\n", "package 1 (line 1) holds no questions"},
+        {"cut at 60 %", cut, "refused"},
+        {"cut inside its last question", whole.substr(0, whole.size() - 7), "not a whole encrypted record"},
+        {"a group short of questions", "P#:5\tCinco\r\nG#:501\t\t\t2\tF\t1\r\nQ#:501\tA\tAAAA\r\n",
+         "group 501 says 2 questions, the file holds 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Import(c.text)) << c.what;
+        EXPECT_TRUE(fs::exists(dir_ / "updates" / "package.zqp")) << c.what;  // kept for the next start
+        EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1"), installed) << c.what;
+        EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PACOTE"), 1) << c.what;
+        const std::string log = ReadFile(dir_ / "quibo.log");
+        EXPECT_NE(log.find("PACKAGE IMPORT: "), std::string::npos) << c.what;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
+    }
+    // The whole file replaces the package's questions, nothing doubles.
+    EXPECT_TRUE(Import(whole));
+    EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1"), installed);
+}
+
+TEST_F(PackageImport, AnOverlongFieldIsASkippedLineNotACrash) {
+    const std::string q = Encrypted("Pergunta?\tA\tB\tC\tD\t1", Secrets().QuestionKey);
+    for (const size_t size : {size_t{51}, size_t{40000}, size_t{70000}}) {
+        const std::string longName(size, 'x');
+        ASSERT_TRUE(Import("P#:6\tSeis\r\nC#:61\t" + longName + "\r\nG#:601\t\t" + longName +
+                           "\t2\tF\t61\r\nQ#:601\t" + longName + "\t" + q + "\r\nQ#:601\tA\t" + q + "\r\n"))
+            << size;
+        const std::string log = ReadFile(dir_ / "quibo.log");
+        for (const char* line : {"line 2 skipped", "line 3 skipped", "line 4 skipped"})
+            EXPECT_NE(log.find(line), std::string::npos) << size << " " << line;
+        EXPECT_NE(log.find("a text of " + std::to_string(size) + " bytes is longer than its column's"),
+                  std::string::npos);
+        // Nothing was cut and stored: the sound lines are in, the long ones are not.
+        EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 6"), 1) << size;
+        EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM CATEGORIA WHERE IDCATEGORIA = 61"), 0) << size;
+    }
+}
+
+TEST_F(PackageImport, OnlyARegularFileIsRead) {
+    fs::create_directories(dir_ / "updates");
+    const fs::path fifo = dir_ / "updates" / "package.zqp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ImportPackageFile(db_, fifo.string()));  // returns at once instead of blocking
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_NE(ReadFile(dir_ / "quibo.log").find("is not a regular file; the file is kept"), std::string::npos);
+}
+
+TEST_F(PackageImport, AnInterruptedImportLeavesTheOldQuestionsWhole) {
+    const int64_t installed = Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1");
+    const std::string rows = "SELECT IDCONTADOR, QUESTAO FROM PERGUNTAS WHERE IDPACOTE = 1 ORDER BY IDCONTADOR";
+    const auto before = Query(db_, rows);
+    const std::string text = FixturePackage(1);
+    fs::create_directories(dir_ / "updates");
+    const fs::path file = dir_ / "updates" / "package.zqp";
+    std::ofstream(file, std::ios::binary) << text;
+    int lines = 0;
+    TImportProgress progress;
+    progress.cancelled = [&lines] { return ++lines > 8; };  // a termination request half way
+    EXPECT_FALSE(ImportPackageFile(db_, file.string(), progress));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Query(db_, rows).rows, before.rows);  // the same rows, not some deleted and some new
+    EXPECT_NE(ReadFile(dir_ / "quibo.log").find("stopped by a termination request; the file is kept"),
+              std::string::npos);
+    // At the next start it goes through whole.
+    EXPECT_TRUE(ImportPackageFile(db_, file.string()));
+    EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1"), installed);
+    EXPECT_NE(Query(db_, rows).rows, before.rows);  // replaced
 }
 
 TEST(PackageBuilder, BadSourcesAreRefusedWithFileAndLine) {
