@@ -29,6 +29,14 @@ bool ToStored(const std::string& utf8, std::string* out) {
     return exact;
 }
 
+// A TAB would shift the stored record's fields (and with them the right answer); no
+// control character belongs in a text on screen.
+bool HasControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 // Questions count as the same whatever their case and spacing.
 std::string Key(const std::string& question) {
     std::string key;
@@ -87,8 +95,9 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
                     category.number = 0;
                 }
                 if (category.number <= 0) errors->push_back(where + "category number '" + id + "' is not a positive number");
-                if (!ToStored(TrimBlanks(rest), &category.name) || category.name.empty() || category.name.size() > 50)
-                    errors->push_back(where + "category name must be 1 to 50 Windows-1252 characters");
+                if (!ToStored(TrimBlanks(rest), &category.name) || category.name.empty() || category.name.size() > 50 ||
+                    HasControl(category.name))
+                    errors->push_back(where + "category name must be 1 to 50 Windows-1252 characters, no TAB or other control character");
                 if (numbers.count(category.number))
                     errors->push_back(where + "category number " + id + " is already used by " + numbers[category.number]);
                 numbers[category.number] = file;
@@ -116,6 +125,12 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
             for (int i = 0; i < 4; ++i) ok = ToStored(fields[2 + i], &q.answers[i]) && ok;
             if (!ok) {
                 errors->push_back(where + "a character that Windows-1252 cannot hold");
+                continue;
+            }
+            bool control = HasControl(q.question);
+            for (const auto& answer : q.answers) control = control || HasControl(answer);
+            if (control) {
+                errors->push_back(where + "a TAB or another control character in the question or an answer");
                 continue;
             }
             if (q.question.empty()) errors->push_back(where + "the question is empty");

@@ -13,8 +13,10 @@ struct TQuestionRecord {
     int correct = 0;  // 1..4
 };
 
-// The longest plain record a stored question may hold.
+// The longest plain record a stored question may hold, and the longest stored (encrypted)
+// text the client reads of a question: a longer one could never be played.
 constexpr size_t kMaxRecordBytes = 384;
+constexpr size_t kMaxStoredBytes = 512;
 
 // The record before encryption.
 std::string PlainRecord(const TQuestionRecord& record);

@@ -133,6 +133,12 @@ public:
             ++unchecked_;
             return;
         }
+        if (stored.size() > kMaxStoredBytes) {
+            ++damaged_;
+            problems_ += where + ": a stored question of " + std::to_string(stored.size()) +
+                         " characters, longer than the game reads (" + std::to_string(kMaxStoredBytes) + ")\n";
+            return;
+        }
         const auto record = DecodeQuestionRecord(stored, serverOnly ? localKey_ : Secrets().QuestionKey);
         if (!record) {
             ++damaged_;
@@ -162,12 +168,14 @@ public:
         out << questions_ << " questions, " << damaged_ << " damaged";
         if (unchecked_) out << ", " << unchecked_ << " server-only not checked (no --local-key)";
         out << "\n" << problems_;
+        if (questions_ == 0) out << "no questions\n";
         report->text = out.str();
         report->questions = questions_;
         report->damaged = damaged_;
     }
 
-    bool Clean() const { return damaged_ == 0 && problems_.empty(); }
+    void Problem(const std::string& what) { problems_ += what + "\n"; }
+    bool Clean() const { return damaged_ == 0 && problems_.empty() && questions_ > 0; }
 
 private:
     static std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
@@ -219,22 +227,26 @@ bool CheckPackage(const std::string& file, const std::string& localKey, bool lis
     if (!ReadFileText(file, &content, error)) return false;
     using TKind = TPackageLine::TKind;
     Checker checker(localKey, list);
+    // The game reads any line end, but packages are written with CR LF: anything else
+    // comes from a tool that does not write our format.
+    if (content.find('\r') != std::string::npos && content.find("\r\n") == std::string::npos)
+        checker.Problem(file + ":1: the lines end in CR alone; packages are written with CR LF");
+    const TPackageFile package = ReadPackageFile(content);
+    for (const auto& line : package.unreadable)
+        checker.Problem(file + ":" + std::to_string(line.index + 1) + ": " + line.why);
+    std::string why;
+    if (!CheckPackageFile(package, &why)) checker.Problem(file + ": " + why);
     std::map<int64_t, std::string> categories;
-    std::vector<std::tuple<int64_t, std::string, std::string, std::string>> pending;
-    const std::vector<std::string> lines = SplitLines(content);
-    for (size_t index = 0; index < lines.size(); ++index) {
-        const std::string where = file + ":" + std::to_string(index + 1);
-        try {
-            const TPackageLine line = ReadPackageLine(lines[index]);
-            if (line.kind == TKind::Category) categories[line.number] = line.name;
-            if (line.kind == TKind::Group) checker.Group(line.number, categories[line.category], line.serverOnly == "T");
-            if (line.kind == TKind::Question) pending.emplace_back(line.number, line.level, line.stored, where);
-        } catch (const EConvertError& e) {
-            *error = where + ": " + e.what();
-            return false;
-        }
+    for (size_t index = 0; index < package.lines.size(); ++index) {
+        const TPackageLine& line = package.lines[index];
+        if (line.kind == TKind::Category) categories[line.number] = line.name;
+        if (line.kind == TKind::Group) checker.Group(line.number, categories[line.category], line.serverOnly == "T");
     }
-    for (const auto& [group, level, stored, where] : pending) checker.Question(group, level, stored, where);
+    for (size_t index = 0; index < package.lines.size(); ++index) {
+        const TPackageLine& line = package.lines[index];
+        if (line.kind == TKind::Question)
+            checker.Question(line.number, line.level, line.stored, file + ":" + std::to_string(index + 1));
+    }
     checker.Finish(report);
     return checker.Clean();
 }

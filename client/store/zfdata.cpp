@@ -36,9 +36,9 @@ bool TQuestionFetch::NextGroup() {
 
 bool TQuestionFetch::FetchQuestion(int group, char level) {
     fb::Result result;
-    // The stored text is at most 512 characters; reading more would only waste time.
+    // Reading more of the stored text than a record can fill would only waste time.
     if (!connection_.Execute("EXECUTE PROCEDURE BUSCAR_PERGUNTA(?, ?)", {int64_t{group}, std::string(1, level)},
-                             &result, 512) ||
+                             &result, kMaxStoredBytes) ||
         result.rows.empty())
         return false;
     const std::string stored = result.rows[0][0].value_or("");

@@ -411,13 +411,16 @@ TEST(PackageBuilder, BadSourcesAreRefusedWithFileAndLine) {
         {"A | " + std::string(380, 'x') + " | Um | Dois | Tr\xc3\xaas | Quatro | 1\n", "t.txt:2: record of"},
         {good + "\n# comment\nB | pergunta  BOA? | 1 | 2 | 3 | 4 | 2\n", "t.txt:5: duplicate question (first at t.txt:2)"},
         {"A | S\xe2\x89\xa0mbolo? | Um | Dois | Tr\xc3\xaas | Quatro | 1\n", "t.txt:2: a character that Windows-1252"},
+        // A TAB would shift the stored fields: this one would ship with right answer 3.
+        {"A | Outra\tcom tab | a | b | c | 3 resposta | 2\n", "t.txt:2: a TAB or another control character"},
+        {"A | Outra | a | b\x01" "b | c | d | 2\n", "t.txt:2: a TAB or another control character"},
     };
     for (const auto& c : cases) {
         const fs::path dir = Fresh("bad-bank");
         std::ofstream(dir / "t.txt") << header << c.body;
         std::vector<std::string> errors;
         LoadBank(dir.string(), &errors);
-        ASSERT_FALSE(errors.empty()) << c.body;
+        ASSERT_FALSE(errors.empty()) << testing::PrintToString(c.body);
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
     }
 
@@ -448,4 +451,43 @@ TEST(PackageBuilder, ChecksAndListsADatabase) {
     const auto damaged = RunProcess({QUIBO_PACK, "check", "--file", file});
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_NE(damaged.out.find("1 damaged"), std::string::npos) << damaged.out;
+}
+
+TEST(PackageBuilder, CheckRefusesWhatTheGameCouldNotInstallOrPlay) {
+    const fs::path dir = Fresh("check-package");
+    const std::string whole = FixturePackage(7);
+    std::string crOnly = whole;
+    for (size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+    const std::string q = Encrypted("Pergunta?\tA\tB\tC\tD\t1", Secrets().QuestionKey);
+    const std::string longQuestion = Encrypted("Pergunta?\t" + std::string(400, 'a') + "\tB\tC\tD\t1",
+                                               Secrets().QuestionKey);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"cr-only.zqp", crOnly, "cr-only.zqp:1: the lines end in CR alone"},
+        {"garbage.zqp", "\x89PNG\r\n\x1a\n\x00\x01binary", "no questions"},
+        {"cut.zqp", whole.substr(0, whole.size() / 2), "says"},
+        {"long.zqp", "P#:5\tCinco\r\nG#:501\t\t\t1\tF\t1\r\nQ#:501\tA\t" + longQuestion + "\r\n",
+         "long.zqp:3: a stored question of"},
+        {"number.zqp", "P#:5\tCinco\r\nG#:5x1\t\t\t1\tF\t1\r\nQ#:501\tA\t" + q + "\r\n", "number.zqp:2: "},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.text;
+        const auto run = RunProcess({QUIBO_PACK, "check", "--file", (dir / c.name).string()});
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.name << "\n" << run.out << run.err;
+    }
+    // The CR-only file is still read as the game reads it: every question is counted.
+    const auto crRun = RunProcess({QUIBO_PACK, "check", "--file", (dir / "cr-only.zqp").string()});
+    EXPECT_NE(crRun.out.find("9 questions, 0 damaged"), std::string::npos) << crRun.out;
+
+    fs::create_directories(dir / "folder.zqp");
+    const auto folder = RunProcess({QUIBO_PACK, "check", "--file", (dir / "folder.zqp").string()});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("folder.zqp is not a regular file"), std::string::npos) << folder.err;
+
+    std::ofstream(dir / "good.zqp", std::ios::binary) << whole;
+    EXPECT_EQ(RunProcess({QUIBO_PACK, "check", "--file", (dir / "good.zqp").string()}).exitCode, 0);
 }
