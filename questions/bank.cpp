@@ -48,10 +48,7 @@ std::string Key(const std::string& question) {
         }
         if (blank) key += ' ';
         blank = false;
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
-        if (c == 0x8A || c == 0x8C || c == 0x8E) c += 0x10;  // Š Œ Ž
-        if (c == 0x9F) c = 0xFF;                             // Ÿ
-        key += static_cast<char>(c);
+        key += std::to_string(static_cast<uint32_t>(FoldedCp1252Char(c))) + '.';
     }
     return key;
 }

@@ -4,7 +4,9 @@
 #include "cp1252.h"
 #include "files.h"
 #include "layout.h"
+#include "logfile.h"
 #include "picturebutton.h"
+#include "popup.h"
 #include "platform.h"
 #include "settings.h"
 #include "text.h"
@@ -14,40 +16,10 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 TFormRanking* FormRanking = nullptr;
-
-std::string RecordLine(int32_t prize, int questions, const std::string& name) {
-    return PadText(std::to_string(prize), 10, ' ', 1) + "|" + PadText(std::to_string(questions), 2, '0', 1) + "|" + name;
-}
-
-void SortRecords(std::vector<std::string>& lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return FromCp1252(a).compare(FromCp1252(b), Qt::CaseInsensitive) < 0;
-    });
-}
-
-std::vector<std::string> ReadRecords(const std::string& fileName) {
-    std::string content;
-    if (!ReadFileText(fileName, &content)) return {};
-    std::string joined;
-    for (const auto& line : SplitLines(content)) joined += line + "\r\n";
-    try {
-        TPakAES cipher;
-        cipher.SetKey(Secrets().RecordsKey);
-        return SplitLines(cipher.DecryptText(joined));
-    } catch (const std::exception&) {
-        return {};  // a damaged file reads as an empty table
-    }
-}
-
-bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines) {
-    std::string plain;
-    for (const auto& line : lines) plain += line + "\r\n";
-    TPakAES cipher;
-    cipher.SetKey(Secrets().RecordsKey);
-    return WriteFileAtomically(fileName, cipher.EncryptText(plain) + "\r\n");
-}
 
 TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent) {
     SetBackground("images\\recordes.jpg");
@@ -92,13 +64,46 @@ void TFormRanking::ShowLines(const std::vector<std::string>& lines) {
     }
 }
 
+bool TFormRanking::StoreRecords(const std::string& fileName, const TRecordsFile& found,
+                                const std::vector<std::string>& lines) {
+    std::string why;
+    bool kept = true;
+    if (found.state == TRecordsFile::TState::Damaged || found.state == TRecordsFile::TState::Unreadable) {
+        // What could not be read is not ours to overwrite: it is kept beside the new file.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char suffix[32];
+        std::strftime(suffix, sizeof suffix, ".%Y%m%d-%H%M%S", &local);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName, ec))) {
+            kept = false;
+            why = "zfmg.dat is not a regular file";
+        } else if (std::filesystem::rename(fileName, fileName + suffix, ec); ec) {
+            kept = false;
+            why = "cannot keep the old file aside: " + ec.message();
+        } else {
+            LogLine("RECORDS: the old zfmg.dat is kept as zfmg.dat" + std::string(suffix));
+        }
+    }
+    if (kept && WriteRecords(fileName, lines, &why)) return true;
+    LogLine("RECORDS: the results were not saved: " + why);
+    if (FormPOPUP)
+        FormPOPUP->ShowMessage("RECORDES", QString::fromUtf8("Não foi possível gravar os recordes desta partida."),
+                               true);
+    return false;
+}
+
 void TFormRanking::ShowRecords(bool recordMode) {
     pnbVoltar->setVisible(!recordMode);
     if (!recordMode && ZfData) ZfData->Online = false;
     sgdScore->clearContents();
     const bool online = ZfData && ZfData->Online;
     const std::string file = AppFile("zfmg.dat");
-    std::vector<std::string> stored = online ? std::vector<std::string>{} : ReadRecords(file);
+    const TRecordsFile found = online ? TRecordsFile{} : ReadRecordsFile(file);
+    std::vector<std::string> stored = found.lines;
+    if (found.state == TRecordsFile::TState::Damaged || found.state == TRecordsFile::TState::Unreadable)
+        LogLine("RECORDS: zfmg.dat " + found.why);
 
     int players = ZfData ? ZfData->PlayerCount : 0;
     if (recordMode) {
@@ -114,7 +119,7 @@ void TFormRanking::ShowRecords(bool recordMode) {
             stored.insert(stored.end(), session.begin(), session.end());
             SortRecords(stored);
             if (stored.size() > 10) stored.erase(stored.begin(), stored.end() - 10);
-            WriteRecords(file, stored);
+            StoreRecords(file, found, stored);
         }
     } else {
         ShowLines(stored);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "form.h"
+#include "records.h"
 
 #include <QTimer>
 #include <string>
@@ -10,15 +11,6 @@
 
 class QTableWidget;
 class TPictureButton;
-
-// "      1000|03|Ana": prize right-aligned to 10, questions to 2 digits, the name.
-std::string RecordLine(int32_t prize, int questions, const std::string& name);
-// Ascending, ignoring case: by prize, then questions, then name.
-void SortRecords(std::vector<std::string>& lines);
-// The lines of a records file; none when it is missing or cannot be read.
-std::vector<std::string> ReadRecords(const std::string& fileName);
-// Written under a new name and moved over the old file, so a crash never leaves it damaged.
-bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines);
 
 class TFormRanking : public TClientForm {
     Q_OBJECT
@@ -34,6 +26,9 @@ public:
 
 private:
     void ShowLines(const std::vector<std::string>& lines);
+    // Stores the table; a file that could not be read is first kept aside. False, with the
+    // log and the player told, when the results could not be saved.
+    bool StoreRecords(const std::string& fileName, const TRecordsFile& found, const std::vector<std::string>& lines);
 };
 
 extern TFormRanking* FormRanking;

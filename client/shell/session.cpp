@@ -32,10 +32,13 @@ void TFormBG::TimerStartTimer() {
     Randomize();
     TcpParams.LocalKey = LocalKeyFor(AppPath());
     LogLine("Randomize");
+    if (SecretsOpenToOthers(AppFile(kSecretsFileName)))
+        LogLine("SETTINGS: secrets.cfg can be read by other users; keep it readable by its owner only");
     // The client-dataset library is a Windows component with nothing to register here.
     LogLine("MIDAS.DLL Registered");
 
     if (!OpenDatabase()) {
+        LogLine("DATABASE: " + (dmMain->LastError().empty() ? std::string("no reason given") : dmMain->LastError()));
         LogLine("DB OPEN FAIL");
         LogLine("Close Signal Sent");
         Log.reset();

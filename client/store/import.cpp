@@ -105,7 +105,10 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
     if (!db.Commit()) return stop("cannot commit: " + db.LastError());
 
     std::error_code ec;
-    std::filesystem::remove(fileName, ec);
+    // A file left behind is imported again at the next start, which replaces the same
+    // questions: nothing is lost, but it must not go unnoticed.
+    if (!std::filesystem::remove(fileName, ec) || ec)
+        LogLine("PACKAGE IMPORT: installed, but " + fileName + " cannot be removed: " + ec.message());
     const auto folder = std::filesystem::path(fileName).parent_path();
     if (std::filesystem::is_empty(folder, ec)) std::filesystem::remove(folder, ec);
     return true;

@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include <algorithm>
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; 0 marks the five codes it leaves undefined.
@@ -68,4 +70,27 @@ std::string Utf8ToCp1252(const std::string& utf8, bool* exact) {
     }
     if (exact) *exact = clean;
     return out;
+}
+
+char32_t FoldedCp1252Char(unsigned char byte) {
+    const char32_t c = Cp1252Char(byte);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    switch (c) {
+        case 0x0160: return 0x0161;  // Š
+        case 0x0152: return 0x0153;  // Œ
+        case 0x017D: return 0x017E;  // Ž
+        case 0x0178: return 0x00FF;  // Ÿ
+        case 0x00B5: return 0x03BC;  // µ folds to the Greek letter
+        default: return c;
+    }
+}
+
+int CompareIgnoringCase(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t x = FoldedCp1252Char(static_cast<unsigned char>(a[i]));
+        const char32_t y = FoldedCp1252Char(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }

@@ -14,3 +14,9 @@ std::string Cp1252ToUtf8(const std::string& bytes);
 // Characters the code page cannot hold, and broken UTF-8, become "?"; `exact` tells
 // whether there were none.
 std::string Utf8ToCp1252(const std::string& utf8, bool* exact = nullptr);
+
+// The character of a Windows-1252 byte with its case folded away, as Unicode folds it.
+char32_t FoldedCp1252Char(unsigned char byte);
+// Two Windows-1252 texts compared character by character with case folded away: below,
+// equal or above zero.
+int CompareIgnoringCase(const std::string& a, const std::string& b);

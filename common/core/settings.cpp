@@ -1,11 +1,11 @@
 #include "settings.h"
 
 #include "files.h"
-
 #include "text.h"
 
 #include <cctype>
 #include <filesystem>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -23,18 +23,30 @@ std::string FromHex(const std::string& hex, bool* ok) {
     return bytes;
 }
 
-const std::pair<const char*, std::string TSecrets::*> kFields[] = {
-    {"DatabaseUser", &TSecrets::DatabaseUser},
-    {"DatabasePassword", &TSecrets::DatabasePassword},
-    {"QuestionKey", &TSecrets::QuestionKey},
-    {"RecordsKey", &TSecrets::RecordsKey},
-    {"StartupPassphrase", &TSecrets::StartupPassphrase},
-    {"AccountServerKey", &TSecrets::AccountServerKey},
-    {"RoomServerKey", &TSecrets::RoomServerKey},
-    {"IndexPassphraseSuffix", &TSecrets::IndexPassphraseSuffix},
-    {"MirrorUser", &TSecrets::MirrorUser},
-    {"MirrorPassword", &TSecrets::MirrorPassword},
+// Each setting with the lengths its value may have: the keys have the size the files and
+// peers were made with; a name or password at most what the protocols carry.
+struct TField {
+    const char* name;
+    std::string TSecrets::*member;
+    size_t least, most;
 };
+const TField kFields[] = {
+    {"DatabaseUser", &TSecrets::DatabaseUser, 1, 31},
+    {"DatabasePassword", &TSecrets::DatabasePassword, 1, 255},
+    {"QuestionKey", &TSecrets::QuestionKey, 32, 32},
+    {"RecordsKey", &TSecrets::RecordsKey, 21, 21},
+    {"StartupPassphrase", &TSecrets::StartupPassphrase, 4, 4},
+    {"AccountServerKey", &TSecrets::AccountServerKey, 26, 26},
+    {"RoomServerKey", &TSecrets::RoomServerKey, 26, 26},
+    {"IndexPassphraseSuffix", &TSecrets::IndexPassphraseSuffix, 1, 255},
+    {"MirrorUser", &TSecrets::MirrorUser, 1, 255},
+    {"MirrorPassword", &TSecrets::MirrorPassword, 1, 255},
+};
+
+std::string Lengths(const TField& f) {
+    return f.least == f.most ? std::to_string(f.least) + " bytes"
+                             : std::to_string(f.least) + " to " + std::to_string(f.most) + " bytes";
+}
 
 TSecrets& Current() {
     static TSecrets secrets = DefaultSecrets();
@@ -73,19 +85,32 @@ bool LoadSecrets(const std::string& fileName, std::string* error) {
         if (line.empty() || line[0] == '#') continue;
         std::string name = TrimBlanks(CutToken(line, '='));
         line = TrimBlanks(line);
-        bool known = false, ok = true;
-        for (const auto& [field, member] : kFields) {
-            if (name != field) continue;
-            known = true;
-            loaded.*member = line.rfind("hex:", 0) == 0 ? FromHex(line.substr(4), &ok) : line;
-        }
-        if (!known || !ok) {
-            if (error)
-                *error = fileName + ":" + std::to_string(number) +
-                         (known ? ": the value is not valid hex" : ": unknown setting \"" + name + "\"");
+        const TField* field = nullptr;
+        for (const TField& f : kFields)
+            if (name == f.name) field = &f;
+        const std::string where = fileName + ":" + std::to_string(number) + ": ";
+        if (!field) {
+            if (error) *error = where + "unknown setting \"" + name + "\"";
             return false;
         }
+        bool ok = true;
+        const std::string value = line.rfind("hex:", 0) == 0 ? FromHex(line.substr(4), &ok) : line;
+        if (!ok) {
+            if (error) *error = where + "the value is not valid hex";
+            return false;
+        }
+        if (value.size() < field->least || value.size() > field->most) {
+            if (error)
+                *error = where + name + " must be " + Lengths(*field) + ", not " + std::to_string(value.size());
+            return false;
+        }
+        loaded.*(field->member) = value;
     }
     Current() = loaded;
     return true;
+}
+
+bool SecretsOpenToOthers(const std::string& fileName) {
+    struct stat info {};
+    return stat(fileName.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
 }

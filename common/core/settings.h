@@ -27,3 +27,5 @@ const TSecrets& Secrets();
 // Returns false, naming the file and line in `error`, when the file or a line of it cannot
 // be read; nothing is changed then.
 bool LoadSecrets(const std::string& fileName, std::string* error = nullptr);
+// True when others than the owner may read or change the file: it should be owner-only.
+bool SecretsOpenToOthers(const std::string& fileName);

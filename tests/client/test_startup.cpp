@@ -95,9 +95,14 @@ TEST(Startup, AMissingDatabaseEndsTheClientWithAnErrorBox) {
     fs::remove(folder / "database" / "qzd.fdb");
     EXPECT_EQ(RunClient(folder, 800, 600, AnswerMessageBox(folder / "seen.txt")), 0);
     EXPECT_EQ(ReadFile(folder / "seen.txt"), "Ocorreu um erro ao acessar o banco de perguntas!");
-    EXPECT_EQ(LogMessages(ReadFile(folder / "quibo.log")),
-              (std::vector<std::string>{">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered", "DB OPEN FAIL",
-                                        "Close Signal Sent", "<<< LOG FILE - CLOSE!"}));
+    auto messages = LogMessages(ReadFile(folder / "quibo.log"));
+    // The engine's own reason comes before the failure line.
+    ASSERT_EQ(messages.size(), 7u);
+    EXPECT_EQ(messages[3].rfind("DATABASE: ", 0), 0u) << messages[3];
+    EXPECT_NE(messages[3].find("qzd.fdb"), std::string::npos) << messages[3];
+    messages.erase(messages.begin() + 3);
+    EXPECT_EQ(messages, (std::vector<std::string>{">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered",
+                                                  "DB OPEN FAIL", "Close Signal Sent", "<<< LOG FILE - CLOSE!"}));
 }
 
 // The installed client started as a process of its own, stopped when the test ends.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 TEST(CutToken, SplitsFromTheFront) {
     std::string text = "a\tbb\t\tc";
@@ -158,18 +159,35 @@ TEST(Secrets, DefaultsAndOverrides) {
 
     const std::string file = testing::TempDir() + "secrets-test.cfg";
     EXPECT_TRUE(LoadSecrets(file + ".missing"));  // no file: defaults stay
-    std::ofstream(file) << "# operator overrides\nDatabasePassword = hunter2\nRoomServerKey=hex:00ff41\n";
+    std::ofstream(file) << "# operator overrides\nDatabasePassword = hunter2\n"
+                           "RoomServerKey=hex:00ff41" << std::string(46, '0') << "\n";
     ASSERT_TRUE(LoadSecrets(file));
     EXPECT_EQ(Secrets().DatabasePassword, "hunter2");
-    EXPECT_EQ(Secrets().RoomServerKey, std::string("\x00\xff\x41", 3));
+    EXPECT_EQ(Secrets().RoomServerKey, std::string("\x00\xff\x41", 3) + std::string(23, '\0'));
     EXPECT_EQ(Secrets().QuestionKey, d.QuestionKey);
 
     std::string error;
-    for (const char* bad : {"Nonsense=1\n", "QuestionKey=hex:abc\n", "QuestionKey=hex:zz\n"}) {
-        std::ofstream(file) << bad;
-        EXPECT_FALSE(LoadSecrets(file, &error)) << bad;
-        EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+    const struct {
+        std::string line, says;
+    } bad[] = {
+        {"Nonsense=1", "unknown setting \"Nonsense\""},
+        {"QuestionKey=hex:abc", "not valid hex"},
+        {"QuestionKey=hex:zz", "not valid hex"},
+        {"QuestionKey=hex:" + std::string(131072, 'a'), "QuestionKey must be 32 bytes, not 65536"},
+        {"StartupPassphrase=abc", "StartupPassphrase must be 4 bytes, not 3"},
+        {"DatabasePassword=", "DatabasePassword must be 1 to 255 bytes, not 0"},
+    };
+    for (const auto& b : bad) {
+        std::ofstream(file) << b.line << "\n";
+        EXPECT_FALSE(LoadSecrets(file, &error)) << b.line.substr(0, 40);
+        EXPECT_NE(error.find(":1: "), std::string::npos) << error;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
         EXPECT_EQ(Secrets().DatabasePassword, "hunter2");  // a bad file changes nothing
     }
+
+    chmod(file.c_str(), 0600);
+    EXPECT_FALSE(SecretsOpenToOthers(file));
+    chmod(file.c_str(), 0644);
+    EXPECT_TRUE(SecretsOpenToOthers(file));
     std::remove(file.c_str());
 }

@@ -1,6 +1,7 @@
 // The records file and the records screen's bookkeeping.
 #include "cipher.h"
 #include "firebird.h"
+#include "logfile.h"
 #include "platform.h"
 #include "ranking.h"
 #include "settings.h"
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -83,4 +87,90 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     delete FormRanking;
     FormRanking = nullptr;
     ZfData.reset();
+}
+
+namespace {
+
+std::string Content(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    std::vector<std::string> ten;
+    for (int i = 1; i <= 10; ++i) ten.push_back(RecordLine(i * 1000, i, "Jogador" + std::to_string(i)));
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        size_t least;  // of the ten, at least this many come through
+        bool saved;
+    } cases[] = {
+        {"one byte changed", [](const fs::path& f) {
+             std::string c = Content(f);
+             c[c.size() / 2] = c[c.size() / 2] == 'Q' ? 'R' : 'Q';
+             std::ofstream(f, std::ios::binary) << c;
+         }, 8, true},
+        {"one byte outside Base64", [](const fs::path& f) {
+             std::string c = Content(f);
+             c[c.size() / 3] = '!';
+             std::ofstream(f, std::ios::binary) << c;
+         }, 8, true},
+        {"a pipe", [](const fs::path& f) { fs::remove(f); mkfifo(f.c_str(), 0600); }, 0, false},
+        {"a folder", [](const fs::path& f) { fs::remove(f); fs::create_directories(f / "inside"); }, 0, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = fs::path(testing::TempDir()) / "records-damaged";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        SetAppPath(dir.string() + "/");
+        Log = std::make_unique<TLogFile>((dir / "quibo.log").string());
+        const fs::path file = dir / "zfmg.dat";
+        ASSERT_TRUE(WriteRecords(file.string(), ten));
+        c.damage(file);
+
+        fb::Connection none;
+        ZfData = std::make_unique<TZfData>(none);
+        FormRanking = new TFormRanking(nullptr);
+        ZfData->PlayerCount = 1;
+        ZfData->Players(1) = {};
+        ZfData->Players(1).Name = "Nova";
+        ZfData->Players(1).Prize = 500;
+        ZfData->Players(1).Questions = 2;
+        FormRanking->ShowRecords(true);  // a single player: stored without a screen
+        Log.reset();
+        const std::string log = Content(dir / "quibo.log");
+        EXPECT_NE(log.find("RECORDS: zfmg.dat "), std::string::npos) << c.what << "\n" << log;
+
+        if (c.saved) {
+            // The old file is kept aside under a date, and the new one is whole.
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().rfind("zfmg.dat.", 0) == 0) aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), 1u) << c.what;
+            EXPECT_NE(log.find("kept as " + aside[0].filename().string()), std::string::npos) << log;
+            const TRecordsFile now = ReadRecordsFile(file.string());
+            EXPECT_EQ(now.state, TRecordsFile::TState::Whole) << c.what;
+            size_t survived = 0;
+            for (const auto& line : ten) survived += std::count(now.lines.begin(), now.lines.end(), line);
+            EXPECT_GE(survived, c.least) << c.what;
+            EXPECT_NE(std::find(now.lines.begin(), now.lines.end(), RecordLine(500, 2, "Nova")), now.lines.end())
+                << c.what;
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(file)) << c.what;  // nothing thrown, nothing moved or replaced
+            EXPECT_NE(log.find("RECORDS: the results were not saved"), std::string::npos) << log;
+        }
+        delete FormRanking;
+        FormRanking = nullptr;
+        ZfData.reset();
+    }
 }
