@@ -12,8 +12,11 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # run: the X11 platform plugin and the fonts the screens are drawn with
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
-  # tests and benchmarks
+  # tests and benchmarks; the desktop test's X server, window manager and X tools
   libgtest-dev libgmock-dev libbenchmark-dev openssl clang-format
+  xvfb openbox xdotool x11-utils
+  # the fuzz targets: clang's libFuzzer and sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()

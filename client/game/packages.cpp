@@ -96,6 +96,12 @@ TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", pare
     lbxSelecionadas->setObjectName("lbxSelecionadas");
     lbxSelecionadas->setGeometry(chosen);
     lbxSelecionadas->setStyleSheet(kWell);
+    // "Package - category" is wider than the list: the entry wraps rather than being cut
+    // or scrolled sideways.
+    lbxSelecionadas->setWordWrap(true);
+    lbxSelecionadas->setTextElideMode(Qt::ElideNone);
+    lbxSelecionadas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbxSelecionadas->setResizeMode(QListView::Adjust);
     connect(dbgPacote, &QTableWidget::currentCellChanged, this, [this] { PackageChanged(); });
 
     pbtAdicionar = button("pbtAdicionar", ">", add, "btn_add");
@@ -282,6 +288,10 @@ void TFormPackages::showEvent(QShowEvent* event) {
 }
 
 void TFormPackages::pbtINICIARClick() {
+    // The session runs inside this click, and its waits keep the window alive: until it is
+    // over and the theme is back, the screen takes no clicks or keys (a second INICIAR
+    // would start a session inside this one).
+    setEnabled(false);
     PackPlayers();
     if (EffectsChannel) EffectsChannel->PlaySoundWait("boasorte");
     if (MusicChannel) {
@@ -296,6 +306,8 @@ void TFormPackages::pbtINICIARClick() {
         MusicChannel->SetVolume(0);
         MusicChannel->FadeUpWait(80, 3);
     }
+    setEnabled(true);
+    tedPlayer[static_cast<size_t>(FocusedSlot - 1)]->setFocus();
 }
 
 // Valid names fill slots 1, 2, ... in box order; empty or short boxes are skipped.

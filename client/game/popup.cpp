@@ -47,6 +47,11 @@ TFormPOPUP::TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400,
         connect(card, &TClickLabel::clicked, this, [this, n] { CardClick(n); });
         imgCarta[n - 1] = card;
     }
+    // The dial is drawn only in the modes that count down; a question or a message has none.
+    imgTimer = new QLabel(this);
+    imgTimer->setObjectName("imgTimer");
+    imgTimer->setGeometry(layout::popup::timer);
+    imgTimer->setPixmap(QPixmap(QString::fromStdString(AppFile("images\\relogio.png"))));
     lblTimer = MakeLabel(this, layout::popup::timer, 16, true, "lblTimer");
     lblTimer->setText("5");
     const auto button = [this](const char* name, const char* text, const QRect& where, const char* picture) {
@@ -72,6 +77,7 @@ TFormPOPUP::TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400,
 // message or question left it in the lifeline modes.
 void TFormPOPUP::Prepare(Mode mode, const QString& title) {
     lblTitulo->setText(title);
+    imgTimer->setVisible(mode == Mode::Cards || mode == Mode::Lines);
     lblTexto->setVisible(mode == Mode::Question || mode == Mode::Message);
     for (auto* line : lblP) line->setVisible(mode == Mode::Lines);
     for (auto* card : imgCarta) card->setVisible(mode == Mode::Cards);

@@ -20,6 +20,7 @@ public:
     QLabel* lblTexto;
     std::array<QLabel*, 4> lblP;
     std::array<TClickLabel*, 4> imgCarta;
+    QLabel* imgTimer;
     QLabel* lblTimer;
     TPictureButton* pnbSIM;
     TPictureButton* pnbNAO;

@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QWindow>
 #include <filesystem>
 
 TFormPerguntaValendo* FormPerguntaValendo = nullptr;
@@ -21,8 +22,9 @@ static QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& wher
     return label;
 }
 
+// Modal, though shown without waiting: between the turns it is the session's screen, and
+// the selection screen under it must not take clicks or keys meanwhile.
 TFormPerguntaValendo::TFormPerguntaValendo(QWidget* parent) : TClientForm("FormPerguntaValendo", parent) {
-    setModal(false);
     imgBG = PictureLabel(this, "imgBG", rect(), "images\\valor.jpg");
     Image1 = PictureLabel(this, "Image1", layout::prize::banner, "images\\faixa.png");
     lblGanhou = new QLabel(this);
@@ -49,15 +51,25 @@ void TFormPerguntaValendo::Announce(const std::string& valueText, bool won) {
     ValueText = valueText;
     const std::string picture = AppFile("images/" + valueText + ".JPG");
     if (std::filesystem::exists(picture)) imgValor->setPixmap(QPixmap(QString::fromStdString(picture)));
-    repaint();
-    if (!isVisible()) {
-        show();  // the showing step speaks the value
+    if (isVisible() && won) {
+        BringToFront();
+        PlayCue("parabens", 0, true);
         return;
     }
-    if (won)
-        PlayCue("parabens", 0, true);
-    else
-        SpeakValue();
+    // Shown now, the value is spoken at once rather than on the showing's tick: that tick
+    // would come under the next question and raise the blanked screen over it.
+    show();
+    SpeakValue();
+}
+
+// A spoken cue holds the UI thread, so the screen must be on the desktop, on top, painted
+// and with the keyboard (Esc) before it starts.
+void TFormPerguntaValendo::BringToFront() {
+    raise();
+    activateWindow();
+    for (int waited = 0; waited < 500 && !(windowHandle() && windowHandle()->isExposed()); waited += 10)
+        WaitMilliseconds(10);
+    repaint();
 }
 
 void TFormPerguntaValendo::showEvent(QShowEvent* event) {
@@ -69,7 +81,7 @@ void TFormPerguntaValendo::showEvent(QShowEvent* event) {
 
 void TFormPerguntaValendo::SpeakValue() {
     Timer.stop();
-    raise();
+    BringToFront();
     std::string cue = ValueText;
     if (cue == "100000") cue += ZfData && ZfData->Current().AllLifelinesUnused() ? "b" : "a";
     if (!PlayCue(cue, 0, true)) WaitMilliseconds(3000);

@@ -11,6 +11,7 @@
 
 TOGGChannel* MusicChannel = nullptr;
 TWaveChannel* EffectsChannel = nullptr;
+TSoundRecorder* SoundRecorder = nullptr;
 
 TOGGChannel::TOGGChannel(QObject* owner) : QObject(owner), fadeTimer_(new QTimer(owner)) {
     fadeTimer_->setSingleShot(true);
@@ -33,6 +34,7 @@ void TOGGChannel::WaitWhile(const std::function<bool()>& busy) {
 
 bool TOGGChannel::PlayMusic(const std::string& name, bool loop) {
     lastTrack_ = name;
+    if (SoundRecorder) SoundRecorder->Track(name);
     if (!Enabled) return true;
     const std::string file = ResolveIn(Folder, name + ".ogg");
     if (file.empty() || !std::filesystem::exists(file)) return false;
@@ -100,6 +102,7 @@ TWaveChannel::~TWaveChannel() {
 }
 
 bool TWaveChannel::PlaySound(const std::string& name, bool loop, bool wait) {
+    if (SoundRecorder) SoundRecorder->Effect(name);
     if (!Enabled) return true;
     StopSound();
     const std::string file = ResolveIn(Folder, name + ".wav");

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TOGGChannel : public QObject {
     Q_OBJECT
@@ -59,6 +60,20 @@ public:
 
 extern TOGGChannel* MusicChannel;
 extern TWaveChannel* EffectsChannel;
+
+// Notes what the game asks the channels to play, by name and in order, whether or not the
+// channel is enabled (a silent client asks for the same cues). The game sets none; the
+// tests listen through one, or through their own kind of it.
+class TSoundRecorder {
+public:
+    virtual ~TSoundRecorder() = default;
+    virtual void Effect(const std::string& name) { Effects.push_back(name); }
+    virtual void Track(const std::string& name) { Tracks.push_back(name); }
+
+    std::vector<std::string> Effects;  // "qualresposta", "certa01", "1000", ...
+    std::vector<std::string> Tracks;   // "suspense01", "perdeu", ...
+};
+extern TSoundRecorder* SoundRecorder;
 
 // An effect with variants: `name` + "0" + a number drawn from 1..variants when there are
 // any ("certeza", 3 → certeza01..certeza03), waited for or not.

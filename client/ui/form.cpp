@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -30,6 +31,16 @@ void TClientForm::SetBackground(const std::string& pictureName) {
 void TClientForm::showEvent(QShowEvent* event) {
     CentreOnScreen(this);
     QDialog::showEvent(event);
+}
+
+// QDialog would reject on Esc, which ends the menu (and the client) or the selection
+// screen under a running session. reject() itself stays: the quit request unwinds with it.
+void TClientForm::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TClientForm::paintEvent(QPaintEvent*) {

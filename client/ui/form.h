@@ -1,5 +1,7 @@
 // The base of the client's screens: borderless, on top, 800x600 unless told otherwise,
-// centred on the screen, with a background picture from the program folder.
+// centred on the screen, with a background picture from the program folder. Esc closes
+// none of them: each closes by its own buttons and timers, and a screen that answers Esc
+// (a film, the prize screen) says so itself.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +19,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPixmap background_;

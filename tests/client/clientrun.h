@@ -26,30 +26,27 @@ inline std::string ReadFile(const fs::path& name) {
     return s.str();
 }
 
-// A program folder with the installed client, silent, and a private runtime folder so
-// only the copies this test starts can see each other.
-inline fs::path InstalledFolder(const std::string& name) {
+// A program folder with the installed client, silent unless asked, and a private runtime
+// folder so only the copies this test starts can see each other.
+inline fs::path InstalledFolder(const std::string& name, bool silent = true) {
     const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "runtime");
     const std::string install = "cmake --install " QUIBO_BINARY_DIR " --prefix " + dir.string() + " > /dev/null";
     EXPECT_EQ(std::system(install.c_str()), 0);
-    std::ofstream(dir / "nosound.plz");
+    if (silent) std::ofstream(dir / "nosound.plz");
     setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     return dir;
 }
 
-// Runs the client in a child process with a screen of the given size; `tick` is called
-// every 20 ms on the UI thread to play the user's part. Returns the exit status.
-inline int RunClient(const fs::path& folder, int width, int height, const std::function<void()>& tick,
-                     unsigned timeout = 60) {
-    const fs::path screen = folder / "screen.json";
-    std::ofstream(screen) << "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" << width
-                          << ",\"height\":" << height << ",\"logicalDpi\":96}]}";
+// Runs the client in a child process on the given Qt platform; `tick` is called every
+// 20 ms on the UI thread to play the user's part. Returns the exit status.
+inline int RunClientOn(const fs::path& folder, const std::string& platform, const std::function<void()>& tick,
+                       unsigned timeout = 60) {
     const pid_t pid = fork();
     if (pid == 0) {
         alarm(timeout);  // a hang fails the test instead of stalling it
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         int argc = 1;
         char name[] = "quibo.vll";
         char* argv[] = {name, nullptr};
@@ -65,3 +62,11 @@ inline int RunClient(const fs::path& folder, int width, int height, const std::f
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The same on the offscreen platform, with one screen of the given size.
+inline int RunClient(const fs::path& folder, int width, int height, const std::function<void()>& tick,
+                     unsigned timeout = 60) {
+    const fs::path screen = folder / "screen.json";
+    std::ofstream(screen) << "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" << width
+                          << ",\"height\":" << height << ",\"logicalDpi\":96}]}";
+    return RunClientOn(folder, "offscreen:configfile=" + screen.string(), tick, timeout);
+}

@@ -13,6 +13,7 @@
 #include "sound.h"
 #include "zfdata.h"
 
+#include "game/cues.h"
 #include "programfolder.h"
 
 #include <QApplication>
@@ -226,6 +227,61 @@ TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     EXPECT_FALSE(ZfData->Players(1).InGame);
     EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
     EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
+}
+
+// The channels are silent here; a recorder hears what a turn asks them for.
+TEST_F(Game, ATurnIsHeardInItsCues) {
+    const auto pick = [](int answer) {
+        Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
+        Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
+    };
+    const struct {
+        const char* turn;
+        std::function<void()> play;
+        std::vector<std::string> cues;
+    } cases[] = {
+        {"right", [&] { pick(ZfData->CorrectAnswer); }, {"qualresposta", "certeza", "certa"}},
+        {"wrong", [&] { pick(Wrong()); }, {"qualresposta", "certeza", "errou"}},
+        {"stop",
+         [] {
+             QTimer::singleShot(100, [] { Click(FormPOPUP->pnbSIM); });
+             Click(FormGAME->pnbParar);
+         },
+         {"qualresposta", "vaiparar", "okparou"}},
+        // The clock speaks at 30, 20 (no lifeline used yet) and 10 seconds left; its ticks
+        // come faster here.
+        {"late",
+         [&] {
+             FormGAME->tmrQuestion.setInterval(20);
+             EXPECT_TRUE(QTest::qWaitFor([] { return FormGAME->Turn.TimeLeft <= 9; }, 5000));
+             FormGAME->tmrQuestion.setInterval(1000);
+             pick(ZfData->CorrectAnswer);
+         },
+         {"qualresposta", "entendeu", "recursos", "entendeu", "certeza", "certa"}},
+    };
+    TSoundRecorder recorder;
+    SoundRecorder = &recorder;
+    for (const auto& c : cases) {
+        SetUp();
+        Question(2);
+        recorder.Effects.clear();
+        Turn(c.play);
+        EXPECT_EQ(CueNames(recorder.Effects), c.cues) << c.turn;
+    }
+    SoundRecorder = nullptr;
+}
+
+TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
+    TSoundRecorder recorder;
+    SoundRecorder = &recorder;
+    ZfData->CurrentPlayer = 1;
+    FormPerguntaValendo->Announce("100000", false);
+    ZfData->Players(1).Skips = 2;
+    FormPerguntaValendo->Announce("100000", false);
+    FormPerguntaValendo->Announce("50000", true);  // shown already: a prize is congratulated
+    FormPerguntaValendo->close();
+    SoundRecorder = nullptr;
+    EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"100000b", "100000a", "parabens"}));
 }
 
 namespace {

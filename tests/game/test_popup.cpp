@@ -97,3 +97,27 @@ TEST(Popup, SignsCloseThemselvesAfterFiveSecondsAndMessagesDoNotStack) {
     QTest::mouseClick(popup.pnbOK, Qt::LeftButton);
     EXPECT_FALSE(popup.isVisible());
 }
+
+TEST(Popup, OnlyTheModesThatCountDownShowTheDial) {
+    App();
+    TFormPOPUP popup(nullptr);
+    const struct {
+        const char* mode;
+        std::function<void()> show;
+        bool dial;
+    } cases[] = {
+        {"cards", [&] { popup.ShowCards(-1); }, true},
+        {"signs", [&] { popup.ShowSignsPopup("1) 8%", "2) 8%", "3) 8%", "4) 8%"); }, true},
+        {"confirm", [&] { popup.Confirm("PARAR", "?"); }, false},
+        {"message", [&] { popup.ShowMessage("OFF LINE", "?", true); }, false},
+    };
+    for (const auto& c : cases) {
+        bool shown = false;
+        WhenShown(popup, [&] {
+            shown = popup.imgTimer->isVisible();
+            popup.CloseNow();
+        });
+        c.show();
+        EXPECT_EQ(shown, c.dial) << c.mode;
+    }
+}

@@ -1,6 +1,7 @@
 // The three company logos shown before the game (and used as the films' first frames), the
 // program icon, and the small pieces the screens place over their backgrounds.
 #include "catalogue.h"
+#include "layout.h"
 #include "paint.h"
 
 #include <QLinearGradient>
@@ -385,6 +386,25 @@ QImage PlayerOk() {
     return image;
 }
 
+// The countdown's dial: a picture of its own, since the pop-up shows it only while it counts.
+QImage CountdownRing() {
+    const QRectF t(QPointF(0, 0), QSizeF(layout::popup::timer.size()));
+    QImage image = NewImage(layout::popup::timer.width(), layout::popup::timer.height(), true);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(pal::gold, 2.5));
+    p.setBrush(QColor(8, 12, 50));
+    p.drawEllipse(t.adjusted(1, 1, -1, -1));
+    p.setPen(QPen(QColor(255, 228, 128, 120), 1));
+    for (int i = 0; i < 12; ++i) {
+        const double a = qDegreesToRadians(i * 30.0);
+        const QPointF u(std::cos(a), std::sin(a));
+        p.drawLine(t.center() + u * 11.5, t.center() + u * 13.5);
+    }
+    p.end();
+    return image;
+}
+
 QImage OwnerMark() {
     QImage image = NewImage(20, 20, true);
     QPainter p(&image);
@@ -466,6 +486,7 @@ void AddEmblems(Catalogue& c) {
     Add(c, "resposta_marca.png", {372, 48}, AnswerMark);
     Add(c, "faixa.png", {600, 84}, Banner);
     Add(c, "jogador_ok.png", {24, 24}, PlayerOk);
+    Add(c, "relogio.png", layout::popup::timer.size(), CountdownRing);
     Add(c, "admin.png", {20, 20}, OwnerMark);
     Add(c, "pronto.png", {20, 20}, ReadyMark);
     Add(c, "naopronto.png", {20, 20}, NotReadyMark);

@@ -309,16 +309,6 @@ QImage Popup() {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(1.5, 1.5, 397, 297));
     Panel(p, QRectF(10, 10, 380, 38), 17, 230);
-    const QRectF t(popup::timer);
-    p.setPen(QPen(pal::gold, 2.5));
-    p.setBrush(QColor(8, 12, 50));
-    p.drawEllipse(t.adjusted(1, 1, -1, -1));
-    p.setPen(QPen(QColor(255, 228, 128, 120), 1));
-    for (int i = 0; i < 12; ++i) {
-        const double a = qDegreesToRadians(i * 30.0);
-        const QPointF u(std::cos(a), std::sin(a));
-        p.drawLine(t.center() + u * 11.5, t.center() + u * 13.5);
-    }
     Panel(p, QRectF(popup::content), 12, 225);
     GoldRule(p, 30, 370, 232, 1);
     p.end();
