@@ -15,16 +15,18 @@ namespace fs = std::filesystem;
 static double CpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int main() {
     const fs::path dir = fs::temp_directory_path() / "quibo-bench-sound";
     fs::create_directories(dir);
     const std::string wav = (dir / "track.wav").string(), ogg = (dir / "track.ogg").string();
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav +
-                             " synth 60 sawtooth 110 sine 220 sine 330 tremolo 3 40 vol 0.3 && oggenc -Q -q 4 " +
-                             wav + " -o " + ogg;
+    const std::string make =
+        "sox -n -r 44100 -c 2 -b 16 " + wav +
+        " synth 60 sawtooth 110 sine 220 sine 330 tremolo 3 40 vol 0.3 && oggenc -Q -q 4 " + wav + " -o " +
+        ogg;
     if (std::system(make.c_str()) != 0) return 1;
 
     constexpr int rounds = 5;
@@ -35,7 +37,8 @@ int main() {
         TAudioOutput& output = TAudioOutput::Instance();
         output.SetMusicVolume(200);
         output.StartMusic(TMusicStream::Open(ogg, false));
-        while (output.MusicRunning()) output.Mix(buffer.data(), 1024);
+        while (output.MusicRunning())
+            output.Mix(buffer.data(), 1024);
         ours += CpuSeconds(RUSAGE_SELF) - before;
 
         const double childBefore = CpuSeconds(RUSAGE_CHILDREN);

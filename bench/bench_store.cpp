@@ -25,10 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kGroups = 10, kPerLevel = 2500;  // 10 x 4 x 2500 = 100,000
+constexpr int kGroups = 10, kPerLevel = 2500; // 10 x 4 x 2500 = 100,000
 const char kLevels[] = {'A', 'B', 'C', 'D'};
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -45,9 +47,11 @@ bool EmptyDatabase(const std::string& file) {
 }
 
 std::string Record(int group, char level, int i) {
-    return EncodeQuestion({"Pergunta " + std::to_string(i) + " do grupo " + std::to_string(group) + " n\xedvel " + level,
-                           {"Primeira", "Segunda", "Terceira", "Quarta"}, 1 + i % 4},
-                          Secrets().QuestionKey);
+    return EncodeQuestion(
+        {"Pergunta " + std::to_string(i) + " do grupo " + std::to_string(group) + " n\xedvel " + level,
+         {"Primeira", "Segunda", "Terceira", "Quarta"},
+         1 + i % 4},
+        Secrets().QuestionKey);
 }
 
 void BenchFetch(const fs::path& dir) {
@@ -59,11 +63,13 @@ void BenchFetch(const fs::path& dir) {
     db.Begin();
     db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (1, 'Bench')");
     for (int g = 1; g <= kGroups; ++g) {
-        db.Execute("INSERT INTO GRUPOS (IDGRUPO, SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, 'F', ?, 1)",
-                   {int64_t{g}, int64_t{g}});
+        db.Execute(
+            "INSERT INTO GRUPOS (IDGRUPO, SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, 'F', ?, 1)",
+            {int64_t{g}, int64_t{g}});
         for (char level : kLevels)
             for (int i = 0; i < kPerLevel; ++i)
-                db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (1, ?, ?, 'F', ?)",
+                db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (1, ?, ?, "
+                           "'F', ?)",
                            {int64_t{g}, std::string(1, level), fb::Blob{Record(g, level, i)}});
     }
     if (!db.Commit()) {
@@ -86,12 +92,13 @@ void BenchFetch(const fs::path& dir) {
         fetch.push_back(Ms(Clock::now() - t0));
         fb::Result row;
         t0 = Clock::now();
-        db.Execute("SELECT QUESTAO FROM PERGUNTAS WHERE IDCONTADOR = ?", {int64_t(1 + rng() % 100000)}, &row, 512);
+        db.Execute("SELECT QUESTAO FROM PERGUNTAS WHERE IDCONTADOR = ?", {int64_t(1 + rng() % 100000)}, &row,
+                   512);
         floor.push_back(Ms(Clock::now() - t0));
     }
     const double p50 = Percentile(fetch, 0.5), p99 = Percentile(fetch, 0.99);
-    std::printf("FetchQuestion over %d fetches: p50 %.3f ms, p99 %.3f ms (goal p99 <= 5 ms: %s)\n", rounds, p50, p99,
-                p99 <= 5 ? "ok" : "MISSED");
+    std::printf("FetchQuestion over %d fetches: p50 %.3f ms, p99 %.3f ms (goal p99 <= 5 ms: %s)\n", rounds,
+                p50, p99, p99 <= 5 ? "ok" : "MISSED");
     std::printf("one-row read by key with commit: p50 %.3f ms, p99 %.3f ms\n", Percentile(floor, 0.5),
                 Percentile(floor, 0.99));
     std::printf("ratio fetch-p50/keyed-read-p50 %.2f (lower is better)\n", p50 / Percentile(floor, 0.5));
@@ -102,11 +109,13 @@ void BenchImport(const fs::path& dir, const std::string& isql) {
     const std::string empty = (dir / "empty.fdb").string();
     if (!EmptyDatabase(empty)) return;
 
-    std::string package = "P#:50\tBench\r\nC#:50\tCategoria\r\nG#:5000\t01/01/2006\t00:00:00\t10000\tF\t50\r\n";
-    std::string script = "INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (50, 'Bench');\nCOMMIT;\n"
-                         "INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (50, 'Categoria');\nCOMMIT;\n"
-                         "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
-                         "IDCATEGORIA, IDPACOTE) VALUES (5000, '2006-01-01', '00:00:00', 10000, 'F', 50, 50);\nCOMMIT;\n";
+    std::string package =
+        "P#:50\tBench\r\nC#:50\tCategoria\r\nG#:5000\t01/01/2006\t00:00:00\t10000\tF\t50\r\n";
+    std::string script =
+        "INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (50, 'Bench');\nCOMMIT;\n"
+        "INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (50, 'Categoria');\nCOMMIT;\n"
+        "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
+        "IDCATEGORIA, IDPACOTE) VALUES (5000, '2006-01-01', '00:00:00', 10000, 'F', 50, 50);\nCOMMIT;\n";
     for (int i = 0; i < questions; ++i) {
         const char level = kLevels[i % 4];
         const std::string stored = Record(5000, level, i);
@@ -138,13 +147,15 @@ void BenchImport(const fs::path& dir, const std::string& isql) {
 
     fb::Result count;
     db.Execute("SELECT COUNT(*) FROM PERGUNTAS", {}, &count);
-    std::printf("import of %d rows: ours %.0f rows/s (%.1f s, %s questions stored), isql-fb %.0f rows/s (%.1f s)\n",
-                rows, rows / ourSeconds, ourSeconds, count.rows.at(0)[0]->c_str(), rows / isqlSeconds, isqlSeconds);
+    std::printf(
+        "import of %d rows: ours %.0f rows/s (%.1f s, %s questions stored), isql-fb %.0f rows/s (%.1f s)\n",
+        rows, rows / ourSeconds, ourSeconds, count.rows.at(0)[0]->c_str(), rows / isqlSeconds, isqlSeconds);
     const double ratio = isqlSeconds / ourSeconds;
-    std::printf("ratio import-rows-per-second/isql-fb %.3f goal>=0.90 %s\n", ratio, ratio >= 0.9 ? "ok" : "BELOW");
+    std::printf("ratio import-rows-per-second/isql-fb %.3f goal>=0.90 %s\n", ratio,
+                ratio >= 0.9 ? "ok" : "BELOW");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / "quibo-bench-store";

@@ -54,12 +54,12 @@ template <typename T> std::string Scaled(const char* data, int scale) {
 }
 
 std::string FormatDate(ISC_DATE date) {
-    struct tm t{};
+    struct tm t {};
     isc_decode_sql_date(&date, &t);
     return FormatDayMonthYear({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday});
 }
 
-}  // namespace
+} // namespace
 
 std::string Quoted(const std::string& text) {
     std::string quoted = "'";
@@ -70,7 +70,9 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 bool Connection::Fail(const intptr_t* status) {
     error_.clear();
@@ -106,7 +108,8 @@ bool Connection::Open(const ConnectParams& params) {
     Close();
     ISC_STATUS_ARRAY status;
     const std::string dpb = Dpb(params);
-    if (isc_attach_database(status, 0, params.database.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data())) {
+    if (isc_attach_database(status, 0, params.database.c_str(), &db_, static_cast<short>(dpb.size()),
+                            dpb.data())) {
         db_ = 0;
         return Fail(status);
     }
@@ -118,8 +121,8 @@ bool Connection::Create(const ConnectParams& params, int pageSize) {
     ISC_STATUS_ARRAY status;
     isc_tr_handle none = 0;
     const std::string sql = "CREATE DATABASE " + Quoted(params.database) + " USER " + Quoted(params.user) +
-                            " PASSWORD " + Quoted(params.password) + " PAGE_SIZE " + std::to_string(pageSize) +
-                            " DEFAULT CHARACTER SET " + params.charset;
+                            " PASSWORD " + Quoted(params.password) + " PAGE_SIZE " +
+                            std::to_string(pageSize) + " DEFAULT CHARACTER SET " + params.charset;
     if (isc_dsql_execute_immediate(status, &db_, &none, 0, sql.c_str(), 3, nullptr)) {
         db_ = 0;
         return Fail(status);
@@ -181,8 +184,9 @@ bool FitsItsColumn(const XSQLVAR& var, const Param& param, std::string* why) {
     const auto* text = std::get_if<std::string>(&param);
     if (!text) return true;
     const int type = var.sqltype & ~1;
-    const size_t limit = type == SQL_TEXT || type == SQL_VARYING ? static_cast<size_t>(std::max<int>(var.sqllen, 0))
-                                                                 : size_t{32767};
+    const size_t limit = type == SQL_TEXT || type == SQL_VARYING
+                             ? static_cast<size_t>(std::max<int>(var.sqllen, 0))
+                             : size_t{32767};
     if (text->size() <= limit) return true;
     *why = "a text of " + std::to_string(text->size()) + " bytes is longer than its column's " +
            std::to_string(limit);
@@ -212,11 +216,11 @@ bool BindParam(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, XSQLVAR
     } else if (const auto* text = std::get_if<std::string>(&param)) {
         slot.data.assign(text->begin(), text->end());
         var.sqltype = SQL_TEXT + 1;
-        var.sqlsubtype = 0;  // bytes as they are, in the connection's character set
-        var.sqllen = static_cast<ISC_SHORT>(text->size());  // checked above: at most 32767
+        var.sqlsubtype = 0; // bytes as they are, in the connection's character set
+        var.sqllen = static_cast<ISC_SHORT>(text->size()); // checked above: at most 32767
         var.sqldata = text->empty() ? &nothing : slot.data.data();
     } else if (const auto* date = std::get_if<Date>(&param)) {
-        struct tm t{};
+        struct tm t {};
         t.tm_year = date->year - 1900;
         t.tm_mon = date->month - 1;
         t.tm_mday = date->day;
@@ -311,13 +315,13 @@ bool ReadValue(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr, const X
         break;
     }
     default:
-        text.clear();  // types the question database does not use
+        text.clear(); // types the question database does not use
     }
     *value = std::move(text);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool Connection::Execute(const std::string& sql, const std::vector<Param>& params, Result* result,
                          size_t blobLimit) {
@@ -368,11 +372,13 @@ bool Connection::Execute(const std::string& sql, const std::vector<Param>& param
         }
         if (!BindParam(status, &db_, tr, in.da->sqlvar[i], params[i], inSlots[i])) return finish(false);
     }
-    for (int i = 0; i < out.da->sqld; ++i) PrepareOutput(out.da->sqlvar[i], outSlots[static_cast<size_t>(i)]);
+    for (int i = 0; i < out.da->sqld; ++i)
+        PrepareOutput(out.da->sqlvar[i], outSlots[static_cast<size_t>(i)]);
 
     char typeInfo[8];
     static const char askType[] = {isc_info_sql_stmt_type};
-    if (isc_dsql_sql_info(status, &stmt, sizeof askType, askType, sizeof typeInfo, typeInfo)) return finish(false);
+    if (isc_dsql_sql_info(status, &stmt, sizeof askType, askType, sizeof typeInfo, typeInfo))
+        return finish(false);
     const int type = isc_vax_integer(typeInfo + 3, static_cast<short>(isc_vax_integer(typeInfo + 1, 2)));
 
     if (result) {
@@ -397,10 +403,11 @@ bool Connection::Execute(const std::string& sql, const std::vector<Param>& param
             if (!takeRow()) return finish(false);
         if (rc != 100) return finish(false);
     } else {
-        if (isc_dsql_execute2(status, tr, &stmt, 1, in.da, out.da->sqld ? out.da : nullptr)) return finish(false);
+        if (isc_dsql_execute2(status, tr, &stmt, 1, in.da, out.da->sqld ? out.da : nullptr))
+            return finish(false);
         if (out.da->sqld && !takeRow()) return finish(false);
     }
     return finish(true);
 }
 
-}  // namespace fb
+} // namespace fb

@@ -21,7 +21,9 @@ struct Blob {
 // A parameter: NULL, an integer, a text, a date or a text blob.
 using Param = std::variant<std::monostate, int64_t, std::string, Date, Blob>;
 // A date, or NULL for none.
-inline Param DateOrNull(const std::optional<Date>& date) { return date ? Param{*date} : Param{}; }
+inline Param DateOrNull(const std::optional<Date>& date) {
+    return date ? Param{*date} : Param{};
+}
 // A column value: NULL, or its text (numbers in decimal, dates as dd/mm/yyyy, CHAR columns
 // with their padding).
 using Value = std::optional<std::string>;
@@ -41,7 +43,7 @@ struct ConnectParams {
 };
 
 class Connection {
-public:
+  public:
     Connection() = default;
     ~Connection();
     Connection(const Connection&) = delete;
@@ -68,12 +70,12 @@ public:
     // The engine's message for the last failure.
     const std::string& LastError() const { return error_; }
 
-private:
+  private:
     bool StartTransaction(unsigned int* handle);
     bool Fail(const intptr_t* status);
 
     unsigned int db_ = 0;
-    unsigned int tr_ = 0;  // the open Begin/Commit transaction, if any
+    unsigned int tr_ = 0; // the open Begin/Commit transaction, if any
     std::string error_;
 };
 
@@ -81,4 +83,4 @@ private:
 // parameters (CREATE DATABASE).
 std::string Quoted(const std::string& text);
 
-}  // namespace fb
+} // namespace fb

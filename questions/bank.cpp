@@ -10,14 +10,17 @@
 
 namespace fs = std::filesystem;
 
-TQuestionRecord RecordOf(const TBankQuestion& q) { return {q.question, q.answers, q.correct}; }
+TQuestionRecord RecordOf(const TBankQuestion& q) {
+    return {q.question, q.answers, q.correct};
+}
 
 namespace {
 
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> fields;
     std::string rest = line;
-    do fields.push_back(TrimBlanks(CutToken(rest, '|')));
+    do
+        fields.push_back(TrimBlanks(CutToken(rest, '|')));
     while (!rest.empty());
     return fields;
 }
@@ -53,7 +56,7 @@ std::string Key(const std::string& question) {
     return key;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::string>* errors) {
     std::vector<fs::path> files;
@@ -65,7 +68,7 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
     if (files.empty() && !ec) errors->push_back(folder + ": no question files (*.txt)");
 
     std::vector<TBankCategory> bank;
-    std::map<std::string, std::string> seen;  // question -> where it first stands
+    std::map<std::string, std::string> seen; // question -> where it first stands
     std::map<int, std::string> numbers;
     for (const auto& path : files) {
         const std::string file = path.filename().string();
@@ -91,12 +94,15 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
                 } catch (const EConvertError&) {
                     category.number = 0;
                 }
-                if (category.number <= 0) errors->push_back(where + "category number '" + id + "' is not a positive number");
-                if (!ToStored(TrimBlanks(rest), &category.name) || category.name.empty() || category.name.size() > 50 ||
-                    HasControl(category.name))
-                    errors->push_back(where + "category name must be 1 to 50 Windows-1252 characters, no TAB or other control character");
+                if (category.number <= 0)
+                    errors->push_back(where + "category number '" + id + "' is not a positive number");
+                if (!ToStored(TrimBlanks(rest), &category.name) || category.name.empty() ||
+                    category.name.size() > 50 || HasControl(category.name))
+                    errors->push_back(where + "category name must be 1 to 50 Windows-1252 characters, no TAB "
+                                              "or other control character");
                 if (numbers.count(category.number))
-                    errors->push_back(where + "category number " + id + " is already used by " + numbers[category.number]);
+                    errors->push_back(where + "category number " + id + " is already used by " +
+                                      numbers[category.number]);
                 numbers[category.number] = file;
                 continue;
             }
@@ -106,8 +112,10 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
             }
             const auto fields = SplitFields(line);
             if (fields.size() != 7) {
-                errors->push_back(where + "expected 7 fields separated by '|' (level, question, four answers, right "
-                                          "answer), found " + std::to_string(fields.size()));
+                errors->push_back(where +
+                                  "expected 7 fields separated by '|' (level, question, four answers, right "
+                                  "answer), found " +
+                                  std::to_string(fields.size()));
                 continue;
             }
             TBankQuestion q;
@@ -119,20 +127,23 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
             }
             q.level = fields[0][0];
             bool ok = ToStored(fields[1], &q.question);
-            for (int i = 0; i < 4; ++i) ok = ToStored(fields[2 + i], &q.answers[i]) && ok;
+            for (int i = 0; i < 4; ++i)
+                ok = ToStored(fields[2 + i], &q.answers[i]) && ok;
             if (!ok) {
                 errors->push_back(where + "a character that Windows-1252 cannot hold");
                 continue;
             }
             bool control = HasControl(q.question);
-            for (const auto& answer : q.answers) control = control || HasControl(answer);
+            for (const auto& answer : q.answers)
+                control = control || HasControl(answer);
             if (control) {
                 errors->push_back(where + "a TAB or another control character in the question or an answer");
                 continue;
             }
             if (q.question.empty()) errors->push_back(where + "the question is empty");
             for (int i = 0; i < 4; ++i)
-                if (q.answers[i].empty()) errors->push_back(where + "answer " + std::to_string(i + 1) + " is missing");
+                if (q.answers[i].empty())
+                    errors->push_back(where + "answer " + std::to_string(i + 1) + " is missing");
             if (fields[6].size() != 1 || fields[6][0] < '1' || fields[6][0] > '4') {
                 errors->push_back(where + "right answer '" + fields[6] + "' must be 1, 2, 3 or 4");
                 continue;

@@ -33,14 +33,18 @@ TPackageLine ReadPackageLine(const std::string& text) {
 std::string WritePackageLine(const TPackageLine& line) {
     const std::string number = std::to_string(line.number);
     switch (line.kind) {
-        case TKind::Package: return "P#:" + number + "\t" + line.name + "\r\n";
-        case TKind::Category: return "C#:" + number + "\t" + line.name + "\r\n";
-        case TKind::Group:
-            return "G#:" + number + "\t" + (line.date ? FormatDayMonthYear(*line.date) : "") + "\t" + line.time +
-                   "\t" + std::to_string(line.total) + "\t" + line.serverOnly + "\t" + std::to_string(line.category) +
-                   "\r\n";
-        case TKind::Question: return "Q#:" + number + "\t" + line.level + "\t" + line.stored + "\r\n";
-        case TKind::None: break;
+    case TKind::Package:
+        return "P#:" + number + "\t" + line.name + "\r\n";
+    case TKind::Category:
+        return "C#:" + number + "\t" + line.name + "\r\n";
+    case TKind::Group:
+        return "G#:" + number + "\t" + (line.date ? FormatDayMonthYear(*line.date) : "") + "\t" + line.time +
+               "\t" + std::to_string(line.total) + "\t" + line.serverOnly + "\t" +
+               std::to_string(line.category) + "\r\n";
+    case TKind::Question:
+        return "Q#:" + number + "\t" + line.level + "\t" + line.stored + "\r\n";
+    case TKind::None:
+        break;
     }
     return {};
 }
@@ -66,8 +70,8 @@ bool WholeRecord(const std::string& stored) {
     if (stored.empty() || stored.size() % 4 != 0) return false;
     for (size_t i = 0; i < stored.size(); ++i) {
         const char c = stored[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                            c == '/';
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '+' || c == '/';
         if (!letter && !(c == '=' && i + 2 >= stored.size())) return false;
     }
     return true;
@@ -76,13 +80,14 @@ bool WholeRecord(const std::string& stored) {
 struct TDeclared {
     size_t line = 0;
     int64_t number = 0;
-    std::map<int64_t, int64_t> groups{};  // group -> questions it says it holds
-    std::map<int64_t, int64_t> found{};   // group -> questions present
+    std::map<int64_t, int64_t> groups{}; // group -> questions it says it holds
+    std::map<int64_t, int64_t> found{};  // group -> questions present
     int64_t questions = 0;
 };
 
 bool CheckDeclared(const TDeclared& p, std::string* why) {
-    const std::string package = "package " + std::to_string(p.number) + " (line " + std::to_string(p.line + 1) + ")";
+    const std::string package =
+        "package " + std::to_string(p.number) + " (line " + std::to_string(p.line + 1) + ")";
     if (p.questions == 0) {
         *why = package + " holds no questions";
         return false;
@@ -99,7 +104,7 @@ bool CheckDeclared(const TDeclared& p, std::string* why) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CheckPackageFile(const TPackageFile& file, std::string* why) {
     using TKind = TPackageLine::TKind;

@@ -17,15 +17,15 @@
 struct TPackageLine {
     enum class TKind { None, Package, Category, Group, Question };
     TKind kind = TKind::None;
-    int64_t number = 0;         // the package, category or group number
-    std::string name{};           // package, category
-    std::optional<TDate> date{};  // group: no date when empty
-    std::string time{};           // group
-    int64_t total = 0;          // group: questions it holds
-    std::string serverOnly{};     // group: "T" for questions keyed to one installation
-    int64_t category = 0;       // group
-    std::string level{};          // question
-    std::string stored{};         // question: the encrypted record
+    int64_t number = 0;          // the package, category or group number
+    std::string name{};          // package, category
+    std::optional<TDate> date{}; // group: no date when empty
+    std::string time{};          // group
+    int64_t total = 0;           // group: questions it holds
+    std::string serverOnly{};    // group: "T" for questions keyed to one installation
+    int64_t category = 0;        // group
+    std::string level{};         // question
+    std::string stored{};        // question: the encrypted record
 };
 
 // One line of a package file (without its line end). A number or date that cannot be

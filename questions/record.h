@@ -10,7 +10,7 @@
 struct TQuestionRecord {
     std::string question;
     std::array<std::string, 4> answers;
-    int correct = 0;  // 1..4
+    int correct = 0; // 1..4
 };
 
 // The longest plain record a stored question may hold, and the longest stored (encrypted)

@@ -4,21 +4,28 @@
 
 namespace {
 
-template <typename Slot>
-auto& LeftOf(Slot& slot, TLifeline kind) {
+template <typename Slot> auto& LeftOf(Slot& slot, TLifeline kind) {
     switch (kind) {
-        case TLifeline::Skip: return slot.Skips;
-        case TLifeline::Cards: return slot.Cards;
-        case TLifeline::Signs: return slot.Signs;
-        case TLifeline::Students: break;
+    case TLifeline::Skip:
+        return slot.Skips;
+    case TLifeline::Cards:
+        return slot.Cards;
+    case TLifeline::Signs:
+        return slot.Signs;
+    case TLifeline::Students:
+        break;
     }
     return slot.Students;
 }
 
-}  // namespace
+} // namespace
 
-uint8_t& TPlayerSlot::Left(TLifeline kind) { return LeftOf(*this, kind); }
-uint8_t TPlayerSlot::Left(TLifeline kind) const { return LeftOf(*this, kind); }
+uint8_t& TPlayerSlot::Left(TLifeline kind) {
+    return LeftOf(*this, kind);
+}
+uint8_t TPlayerSlot::Left(TLifeline kind) const {
+    return LeftOf(*this, kind);
+}
 
 void TGameSession::ResetSession() {
     Online = false;
@@ -48,7 +55,8 @@ void TGameSession::AdvanceLadder() {
     ValueStop = std::min(ValueRight, kStopCap);
     ValueWrong = ValueStop / 2;
     int32_t value = 100;
-    for (int i = 0; i < LadderLevel; ++i) value *= 10;
+    for (int i = 0; i < LadderLevel; ++i)
+        value *= 10;
     ValueRight = value * LadderStep;
     if (ValueRight == kMillion) ValueWrong = 0;
 }
@@ -60,7 +68,9 @@ bool TGameSession::AnyPlayerInGame() const {
     return false;
 }
 
-bool TGameSession::SessionFinished() const { return Online || (ValueRight == kMillion && PlayersLeft == 1); }
+bool TGameSession::SessionFinished() const {
+    return Online || (ValueRight == kMillion && PlayersLeft == 1);
+}
 
 bool TGameSession::Leave(int n) {
     if (!ValidSlot(n) || !Players(n).InGame) return false;
@@ -89,7 +99,9 @@ bool TGameSession::ApplyStop(int n) {
     return true;
 }
 
-bool TGameSession::ApplyTimeOut(int n) { return Leave(n); }
+bool TGameSession::ApplyTimeOut(int n) {
+    return Leave(n);
+}
 
 bool TGameSession::ApplyForfeit(int n) {
     if (!Leave(n)) return false;

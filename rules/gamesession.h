@@ -8,9 +8,9 @@
 #include <string>
 
 constexpr int kMaxPlayers = 8;
-constexpr int kQuestionSeconds = 40;   // the countdown of every question
-constexpr int32_t kMillion = 1000000;  // the top of the ladder, and every question after it
-constexpr int32_t kStopCap = 500000;   // stopping never keeps more than this
+constexpr int kQuestionSeconds = 40;  // the countdown of every question
+constexpr int32_t kMillion = 1000000; // the top of the ladder, and every question after it
+constexpr int32_t kStopCap = 500000;  // stopping never keeps more than this
 constexpr uint8_t kSkips = 3;
 
 // What the player's last question left in his slot.
@@ -20,21 +20,21 @@ enum class TLifeline : uint8_t { Skip, Cards, Signs, Students };
 
 // One of the eight seats of a session.
 struct TPlayerSlot {
-    int32_t Id = 0;  // online: the player's id on the server
+    int32_t Id = 0; // online: the player's id on the server
     bool Active = false;
-    bool Present = false;  // online: sits in the room
+    bool Present = false; // online: sits in the room
     bool InGame = false;
-    bool Ready = false;  // online
-    bool Admin = false;  // online: owns the room
-    std::string Name;    // at most 20 characters
+    bool Ready = false; // online
+    bool Admin = false; // online: owns the room
+    std::string Name;   // at most 20 characters
     int32_t Prize = 0;
     uint8_t Skips = kSkips;
     uint8_t Students = 1;
     uint8_t Signs = 1;
     uint8_t Cards = 1;
-    uint16_t Questions = 0;  // questions faced in this session
+    uint16_t Questions = 0; // questions faced in this session
     TOutcome Outcome = TOutcome::None;
-    bool LifelineFree = true;  // online: no lifeline request pending
+    bool LifelineFree = true; // online: no lifeline request pending
 
     bool AllLifelinesUnused() const { return Skips == kSkips && Students == 1 && Signs == 1 && Cards == 1; }
     uint8_t& Left(TLifeline kind);
@@ -42,16 +42,16 @@ struct TPlayerSlot {
 };
 
 class TGameSession {
-public:
+  public:
     bool Online = false;
-    uint8_t PlayerCount = 0;  // slots 1..PlayerCount take part
+    uint8_t PlayerCount = 0; // slots 1..PlayerCount take part
     uint8_t PlayersLeft = 0;
-    uint8_t LadderStep = 0;   // 1..5 within the level, 0 before the first question
-    uint8_t LadderLevel = 1;  // 1..4
+    uint8_t LadderStep = 0;  // 1..5 within the level, 0 before the first question
+    uint8_t LadderLevel = 1; // 1..4
     uint8_t CurrentPlayer = 1;
-    int32_t ValueRight = 0;  // held after a right answer
-    int32_t ValueStop = 0;   // kept by stopping
-    int32_t ValueWrong = 0;  // kept after a wrong answer
+    int32_t ValueRight = 0; // held after a right answer
+    int32_t ValueStop = 0;  // kept by stopping
+    int32_t ValueWrong = 0; // kept after a wrong answer
     std::array<TPlayerSlot, kMaxPlayers> Slots;
 
     // Slots numbered 1..8, as the game counts them.
@@ -75,8 +75,8 @@ public:
     // turn that has ended already.
     bool ApplyAnswer(int slot, bool right);
     bool ApplyStop(int slot);
-    bool ApplyTimeOut(int slot);  // out, keeping prize and outcome
-    bool ApplyForfeit(int slot);  // out with nothing (the countdown was tampered with)
+    bool ApplyTimeOut(int slot); // out, keeping prize and outcome
+    bool ApplyForfeit(int slot); // out with nothing (the countdown was tampered with)
 
     // A lifeline can be used while some is left and the question is not the million one.
     bool LifelineAvailable(int slot, TLifeline kind) const;
@@ -99,7 +99,7 @@ public:
     // Gives up a running session (the program is ending).
     void Abandon() { state_ = TState::Finished; }
 
-private:
+  private:
     bool Leave(int slot);
     TState state_ = TState::Idle;
     int turnCursor_ = 0;

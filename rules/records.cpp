@@ -10,12 +10,14 @@
 #include <filesystem>
 
 std::string RecordLine(int32_t prize, int questions, const std::string& name) {
-    return PadText(std::to_string(prize), 10, ' ', 1) + "|" + PadText(std::to_string(questions), 2, '0', 1) + "|" + name;
+    return PadText(std::to_string(prize), 10, ' ', 1) + "|" + PadText(std::to_string(questions), 2, '0', 1) +
+           "|" + name;
 }
 
 void SortRecords(std::vector<std::string>& lines) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; });
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return CompareIgnoringCase(a, b) < 0;
+    });
 }
 
 namespace {
@@ -26,7 +28,8 @@ bool RecordShape(const std::string& line) {
     const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
     if (bar1 != 10 || bar2 == std::string::npos || bar2 - bar1 < 3 || line.size() == bar2 + 1) return false;
     const std::string prize = TrimBlanks(line.substr(0, 10));
-    if (prize.empty() || line.substr(0, 10 - prize.size()) != std::string(10 - prize.size(), ' ')) return false;
+    if (prize.empty() || line.substr(0, 10 - prize.size()) != std::string(10 - prize.size(), ' '))
+        return false;
     for (char c : prize + line.substr(bar1 + 1, bar2 - bar1 - 1))
         if (c < '0' || c > '9') return false;
     const std::string name = line.substr(bar2 + 1);
@@ -42,18 +45,20 @@ std::string Repaired(const std::string& text) {
     std::string base64;
     for (char c : text) {
         if (c == '\r' || c == '\n') continue;
-        const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                           c == '/' || c == '=';
+        const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '+' || c == '/' || c == '=';
         base64 += valid ? c : 'A';
     }
-    while (!base64.empty() && base64.back() == '=') base64.pop_back();
+    while (!base64.empty() && base64.back() == '=')
+        base64.pop_back();
     for (char& c : base64)
         if (c == '=') c = 'A';
-    while (base64.size() % 4) base64 += '=';
+    while (base64.size() % 4)
+        base64 += '=';
     return base64;
 }
 
-}  // namespace
+} // namespace
 
 TRecordsFile ReadRecordsFile(const std::string& fileName) {
     TRecordsFile found;
@@ -70,7 +75,8 @@ TRecordsFile ReadRecordsFile(const std::string& fileName) {
     bool whole = true;
     try {
         std::string joined;
-        for (const auto& line : SplitLines(content)) joined += line;
+        for (const auto& line : SplitLines(content))
+            joined += line;
         plain = cipher.DecryptText(joined);
     } catch (const std::exception&) {
         whole = false;
@@ -92,13 +98,15 @@ TRecordsFile ReadRecordsFile(const std::string& fileName) {
     return found;
 }
 
-std::vector<std::string> ReadRecords(const std::string& fileName) { return ReadRecordsFile(fileName).lines; }
+std::vector<std::string> ReadRecords(const std::string& fileName) {
+    return ReadRecordsFile(fileName).lines;
+}
 
 bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines, std::string* error) {
     std::string plain;
-    for (const auto& line : lines) plain += line + "\r\n";
+    for (const auto& line : lines)
+        plain += line + "\r\n";
     TPakAES cipher;
     cipher.SetKey(Secrets().RecordsKey);
     return WriteFileAtomically(fileName, cipher.EncryptText(plain) + "\r\n", error);
 }
-

@@ -16,10 +16,11 @@ struct TRecordsFile {
     enum class TState { Missing, Whole, Damaged, Unreadable };
     TState state = TState::Missing;
     std::vector<std::string> lines;
-    std::string why;  // damaged or unreadable: what was wrong
+    std::string why; // damaged or unreadable: what was wrong
 };
 TRecordsFile ReadRecordsFile(const std::string& fileName);
 // The lines of a records file that decode; none when it is missing or cannot be read.
 std::vector<std::string> ReadRecords(const std::string& fileName);
 // Written under a new name and moved over the old file, so a crash never leaves it damaged.
-bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines, std::string* error = nullptr);
+bool WriteRecords(const std::string& fileName, const std::vector<std::string>& lines,
+                  std::string* error = nullptr);

@@ -12,7 +12,9 @@ void TTurn::SetTimeLeft(int seconds) {
     guardCopy_ = static_cast<uint32_t>(seconds) ^ guardKey_;
 }
 
-bool TTurn::ClockIntact() const { return (static_cast<uint32_t>(TimeLeft) ^ guardKey_) == guardCopy_; }
+bool TTurn::ClockIntact() const {
+    return (static_cast<uint32_t>(TimeLeft) ^ guardKey_) == guardCopy_;
+}
 
 void TTurn::Begin(bool playerInGame, uint32_t guardKey) {
     guardKey_ = guardKey;

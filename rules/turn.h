@@ -9,26 +9,26 @@
 #include <cstdint>
 
 class TTurn {
-public:
+  public:
     enum class TState {
-        Closed,    // no question shown
-        Watching,  // online: the player is out of the game and only watches the clock
-        Waiting,   // the clock runs, nothing picked
-        Picked,    // the clock runs, an answer blinks
-        Lifeline,  // the clock is held while a lifeline's help is given
-        Answered,  // confirmed: the verdict is applied (online: awaited)
+        Closed,   // no question shown
+        Watching, // online: the player is out of the game and only watches the clock
+        Waiting,  // the clock runs, nothing picked
+        Picked,   // the clock runs, an answer blinks
+        Lifeline, // the clock is held while a lifeline's help is given
+        Answered, // confirmed: the verdict is applied (online: awaited)
         Stopped,
         TimedOut,
-        Forfeited  // the countdown was changed from outside
+        Forfeited // the countdown was changed from outside
     };
     TState State() const { return state_; }
     // The clock runs: the player may pick, stop or ask for help.
     bool Counting() const { return state_ == TState::Waiting || state_ == TState::Picked; }
     bool Ended() const;
 
-    int TimeLeft = kQuestionSeconds;  // seconds left on the clock
-    int SelectedAnswer = 0;           // 1..4, 0 for none
-    int SelectCount = 0;              // clicks on the selected answer
+    int TimeLeft = kQuestionSeconds; // seconds left on the clock
+    int SelectedAnswer = 0;          // 1..4, 0 for none
+    int SelectCount = 0;             // clicks on the selected answer
 
     // A new question: the clock back at 40 and re-armed against tampering.
     void Begin(bool playerInGame, uint32_t guardKey);
@@ -42,11 +42,11 @@ public:
     bool Stop();
 
     enum class TTick {
-        Idle,      // the clock is not running
-        Running,   // a second less
-        TimeOut,   // the player ran out of time
-        Expired,   // the clock ran out while the player only watched
-        Tampered   // the clock was changed from outside: the turn is lost
+        Idle,    // the clock is not running
+        Running, // a second less
+        TimeOut, // the player ran out of time
+        Expired, // the clock ran out while the player only watched
+        Tampered // the clock was changed from outside: the turn is lost
     };
     TTick Tick();
 
@@ -55,11 +55,11 @@ public:
     // the pick is gone; otherwise the clock goes on where it stopped, the pick still armed.
     bool EndLifeline(bool newQuestion);
 
-private:
+  private:
     void SetTimeLeft(int seconds);
     bool ClockIntact() const;
 
     TState state_ = TState::Closed;
     TState beforeLifeline_ = TState::Waiting;
-    uint32_t guardKey_ = 0, guardCopy_ = 0;  // the clock as it should be, scrambled
+    uint32_t guardKey_ = 0, guardCopy_ = 0; // the clock as it should be, scrambled
 };

@@ -16,13 +16,16 @@
 
 namespace fs = std::filesystem;
 
-int GroupNumber(int package, int category) { return package == 1 ? category : package * 100 + category; }
+int GroupNumber(int package, int category) {
+    return package == 1 ? category : package * 100 + category;
+}
 
 bool SelectCategories(const std::vector<TBankCategory>& bank, const TPackageInfo& info,
                       std::vector<const TBankCategory*>* chosen, std::string* error) {
     chosen->clear();
     if (info.categories.empty()) {
-        for (const auto& c : bank) chosen->push_back(&c);
+        for (const auto& c : bank)
+            chosen->push_back(&c);
         return true;
     }
     for (int number : info.categories) {
@@ -42,9 +45,8 @@ static std::string KeyFor(const TPackageInfo& info) {
     return info.localKey.empty() ? Secrets().QuestionKey : info.localKey;
 }
 
-
-bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info, const std::string& outFile,
-                   std::string* error) {
+bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info,
+                   const std::string& outFile, std::string* error) {
     std::vector<const TBankCategory*> categories;
     if (!SelectCategories(bank, info, &categories, error)) return false;
     const std::string temp = outFile + ".part";
@@ -65,20 +67,24 @@ bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& i
 
     if (!db.Begin()) return failed("transaction");
     const std::string flag = info.localKey.empty() ? "F" : "T";
-    if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {int64_t{info.number}, info.name}))
+    if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)",
+                    {int64_t{info.number}, info.name}))
         return failed("package");
     for (const TBankCategory* c : categories) {
         const int64_t group = GroupNumber(info.number, c->number);
-        if (!db.Execute("INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)", {int64_t{c->number}, c->name}) ||
-            !db.Execute("INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
-                        "IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                        {group, fb::DateOrNull(info.date), info.time, int64_t(c->questions.size()), flag,
-                         int64_t{c->number}, int64_t{info.number}}))
+        if (!db.Execute("INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)",
+                        {int64_t{c->number}, c->name}) ||
+            !db.Execute(
+                "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
+                "IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {group, fb::DateOrNull(info.date), info.time, int64_t(c->questions.size()), flag,
+                 int64_t{c->number}, int64_t{info.number}}))
             return failed("category " + std::to_string(c->number));
         for (const auto& q : c->questions)
-            if (!db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (?, ?, ?, ?, ?)",
-                            {int64_t{info.number}, group, std::string(1, q.level), std::string("F"),
-                             fb::Blob{EncodeQuestion(RecordOf(q), KeyFor(info))}}))
+            if (!db.Execute(
+                    "INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (?, ?, ?, ?, ?)",
+                    {int64_t{info.number}, group, std::string(1, q.level), std::string("F"),
+                     fb::Blob{EncodeQuestion(RecordOf(q), KeyFor(info))}}))
                 return failed(q.file + ":" + std::to_string(q.line));
     }
     if (!db.Commit()) return failed("commit");
@@ -119,16 +125,20 @@ namespace {
 
 // Tallies questions by group and level as they are decrypted.
 class Checker {
-public:
+  public:
     Checker(std::string localKey, bool list) : localKey_(std::move(localKey)), list_(list) {}
 
-    void Group(int64_t group, const std::string& name, bool serverOnly) { groups_[group] = {name, serverOnly}; }
+    void Group(int64_t group, const std::string& name, bool serverOnly) {
+        groups_[group] = {name, serverOnly};
+    }
 
-    void Question(int64_t group, const std::string& level, const std::string& stored, const std::string& where) {
+    void Question(int64_t group, const std::string& level, const std::string& stored,
+                  const std::string& where) {
         ++questions_;
         const auto it = groups_.find(group);
         const bool serverOnly = it != groups_.end() && it->second.serverOnly;
-        if (it == groups_.end()) problems_ += where + ": group " + std::to_string(group) + " is not defined\n";
+        if (it == groups_.end())
+            problems_ += where + ": group " + std::to_string(group) + " is not defined\n";
         if (serverOnly && localKey_.empty()) {
             ++unchecked_;
             return;
@@ -136,7 +146,8 @@ public:
         if (stored.size() > kMaxStoredBytes) {
             ++damaged_;
             problems_ += where + ": a stored question of " + std::to_string(stored.size()) +
-                         " characters, longer than the game reads (" + std::to_string(kMaxStoredBytes) + ")\n";
+                         " characters, longer than the game reads (" + std::to_string(kMaxStoredBytes) +
+                         ")\n";
             return;
         }
         const auto record = DecodeQuestionRecord(stored, serverOnly ? localKey_ : Secrets().QuestionKey);
@@ -150,7 +161,8 @@ public:
         counts_[group][level]++;
         if (list_) {
             listing_ += std::to_string(group) + "\t" + level + "\t" + Utf8(record->question);
-            for (const auto& a : record->answers) listing_ += "\t" + Utf8(a);
+            for (const auto& a : record->answers)
+                listing_ += "\t" + Utf8(a);
             listing_ += "\t" + std::to_string(record->correct) + "\n";
         }
     }
@@ -159,10 +171,12 @@ public:
         std::ostringstream out;
         out << listing_;
         for (const auto& [group, info] : groups_) {
-            out << "group " << group << " (" << Utf8(TrimBlanks(info.name)) << ")" << (info.serverOnly ? " server-only" : "");
+            out << "group " << group << " (" << Utf8(TrimBlanks(info.name)) << ")"
+                << (info.serverOnly ? " server-only" : "");
             const auto found = counts_.find(group);
             for (const char* level : {"A", "B", "C", "D"})
-                out << "  " << level << ": " << (found == counts_.end() || !found->second.count(level) ? 0 : found->second.at(level));
+                out << "  " << level << ": "
+                    << (found == counts_.end() || !found->second.count(level) ? 0 : found->second.at(level));
             out << "\n";
         }
         out << questions_ << " questions, " << damaged_ << " damaged";
@@ -177,7 +191,7 @@ public:
     void Problem(const std::string& what) { problems_ += what + "\n"; }
     bool Clean() const { return damaged_ == 0 && problems_.empty() && questions_ > 0; }
 
-private:
+  private:
     static std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
     struct GroupInfo {
@@ -192,7 +206,7 @@ private:
     int questions_ = 0, damaged_ = 0, unchecked_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool CheckDatabase(const std::string& file, const std::string& localKey, bool list, TCheckReport* report,
                    std::string* error) {
@@ -206,8 +220,9 @@ bool CheckDatabase(const std::string& file, const std::string& localKey, bool li
         !db.Execute("SELECT G.IDGRUPO, G.SOMENTE_SERVIDOR, C.DESCRICAO FROM GRUPOS G "
                     "LEFT JOIN CATEGORIA C ON C.IDCATEGORIA = G.IDCATEGORIA ORDER BY G.IDGRUPO",
                     {}, &groups) ||
-        !db.Execute("SELECT IDCONTADOR, IDGRUPO, NIVEL, QUESTAO FROM PERGUNTAS ORDER BY IDGRUPO, NIVEL, IDCONTADOR",
-                    {}, &questions)) {
+        !db.Execute(
+            "SELECT IDCONTADOR, IDGRUPO, NIVEL, QUESTAO FROM PERGUNTAS ORDER BY IDGRUPO, NIVEL, IDCONTADOR",
+            {}, &questions)) {
         *error = file + ": " + db.LastError();
         return false;
     }
@@ -240,7 +255,8 @@ bool CheckPackage(const std::string& file, const std::string& localKey, bool lis
     for (size_t index = 0; index < package.lines.size(); ++index) {
         const TPackageLine& line = package.lines[index];
         if (line.kind == TKind::Category) categories[line.number] = line.name;
-        if (line.kind == TKind::Group) checker.Group(line.number, categories[line.category], line.serverOnly == "T");
+        if (line.kind == TKind::Group)
+            checker.Group(line.number, categories[line.category], line.serverOnly == "T");
     }
     for (size_t index = 0; index < package.lines.size(); ++index) {
         const TPackageLine& line = package.lines[index];

@@ -28,14 +28,14 @@ bool SelectCategories(const std::vector<TBankCategory>& bank, const TPackageInfo
 
 // A complete database with the bank as package `info` (one group per category), written
 // under a temporary name and moved into place only when complete.
-bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info, const std::string& outFile,
-                   std::string* error);
+bool BuildDatabase(const std::vector<TBankCategory>& bank, const TPackageInfo& info,
+                   const std::string& outFile, std::string* error);
 
 // The package file's text: Windows-1252, CR LF.
 std::string PackageText(const std::vector<const TBankCategory*>& categories, const TPackageInfo& info);
 
 struct TCheckReport {
-    std::string text;  // a summary per group and level, then every problem
+    std::string text; // a summary per group and level, then every problem
     int questions = 0;
     int damaged = 0;
 };

@@ -8,7 +8,6 @@
 #include "files.h"
 #include "text.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -194,8 +193,10 @@ std::vector<TBankCategory> LoadCheckedBank(const Invocation& call) {
     auto bank = LoadBank(call.Option("--content"), &errors);
     if (!errors.empty()) {
         std::string all;
-        for (const auto& e : errors) all += "\n  " + e;
-        throw Failure(std::to_string(errors.size()) + " problem(s) in the question bank, nothing written:" + all);
+        for (const auto& e : errors)
+            all += "\n  " + e;
+        throw Failure(std::to_string(errors.size()) +
+                      " problem(s) in the question bank, nothing written:" + all);
     }
     return bank;
 }
@@ -243,7 +244,8 @@ TPackageInfo PackageInfo(const Invocation& call, int defaultNumber, const std::s
     if (info.time.size() > 8) throw UsageError("--time takes at most 8 characters");
     if (call.Has("--local-key")) {
         info.localKey = call.Option("--local-key");
-        if (info.localKey.size() != 32 || info.localKey.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        if (info.localKey.size() != 32 ||
+            info.localKey.find_first_not_of("0123456789ABCDEF") != std::string::npos)
             throw UsageError("--local-key must be 32 upper-case hex digits");
     }
     std::string list = call.Option("--categories");
@@ -268,13 +270,16 @@ int BankSummary(const Invocation& call) {
             ++positions[static_cast<char>('0' + q.correct)];
         }
         text += std::to_string(c.number) + "\t" + Cp1252ToUtf8(c.name);
-        for (char l : {'A', 'B', 'C', 'D'}) text += "\t" + std::string(1, l) + ":" + std::to_string(levels[l]);
+        for (char l : {'A', 'B', 'C', 'D'})
+            text += "\t" + std::string(1, l) + ":" + std::to_string(levels[l]);
         text += "\tright answer 1/2/3/4:";
-        for (char p : {'1', '2', '3', '4'}) text += " " + std::to_string(positions[p]);
+        for (char p : {'1', '2', '3', '4'})
+            text += " " + std::to_string(positions[p]);
         text += "\n";
         total += c.questions.size();
     }
-    WriteStdout(text + std::to_string(bank.size()) + " categories, " + std::to_string(total) + " questions\n");
+    WriteStdout(text + std::to_string(bank.size()) + " categories, " + std::to_string(total) +
+                " questions\n");
     return 0;
 }
 
@@ -311,8 +316,12 @@ int Check(const Invocation& call, bool list) {
     return clean ? 0 : 1;
 }
 
-int CheckFile(const Invocation& call) { return Check(call, false); }
-int ListFile(const Invocation& call) { return Check(call, true); }
+int CheckFile(const Invocation& call) {
+    return Check(call, false);
+}
+int ListFile(const Invocation& call) {
+    return Check(call, true);
+}
 
 const OptionSpec kKeyOption{"--key", "HEX", "the key text's bytes in hex (any bytes, NUL included)"};
 const OptionSpec kContent{"--content", "DIR", "the question bank's source folder"};

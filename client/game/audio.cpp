@@ -16,7 +16,7 @@ struct TMusicStream::State {
     OggVorbis_File file{};
     bool loop = false;
     bool ended = false;
-    SDL_AudioStream* convert = nullptr;  // only when the file is not in the output format
+    SDL_AudioStream* convert = nullptr; // only when the file is not in the output format
     ~State() {
         if (convert) SDL_FreeAudioStream(convert);
         ov_clear(&file);
@@ -30,8 +30,9 @@ std::unique_ptr<TMusicStream> TMusicStream::Open(const std::string& fileName, bo
     const vorbis_info* info = ov_info(&state->file, -1);
     if (!info) return nullptr;
     if (info->channels != kOutputChannels || info->rate != kOutputRate) {
-        state->convert = SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(info->channels), static_cast<int>(info->rate),
-                                            AUDIO_S16SYS, kOutputChannels, kOutputRate);
+        state->convert =
+            SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(info->channels), static_cast<int>(info->rate),
+                               AUDIO_S16SYS, kOutputChannels, kOutputRate);
         if (!state->convert) return nullptr;
     }
     state->loop = loop;
@@ -88,11 +89,12 @@ std::shared_ptr<const TSamples> LoadWave(const std::string& fileName) {
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &spec, &data, &length))
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &spec, &data,
+                        &length))
         return nullptr;
     SDL_AudioCVT cvt;
-    const int needed =
-        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kOutputChannels, kOutputRate);
+    const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                         kOutputChannels, kOutputRate);
     if (needed < 0) {
         SDL_FreeWAV(data);
         return nullptr;
@@ -215,9 +217,10 @@ void TAudioOutput::Mix(int16_t* out, int frames) {
         musicRunning_ = false;
     }
     if (music_) {
-        const size_t got = music_->Read(out, count);  // `out` doubles as the decode buffer
+        const size_t got = music_->Read(out, count); // `out` doubles as the decode buffer
         const double gain = musicVolume_ / 255.0;
-        for (size_t i = 0; i < got; ++i) scratch_[i] = static_cast<int32_t>(std::lround(out[i] * gain));
+        for (size_t i = 0; i < got; ++i)
+            scratch_[i] = static_cast<int32_t>(std::lround(out[i] * gain));
         if (got < count) {
             music_.reset();
             musicRunning_ = false;
@@ -237,5 +240,6 @@ void TAudioOutput::Mix(int16_t* out, int frames) {
             effectRunning_ = false;
         }
     }
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp(scratch_[i], -32768, 32767));
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(scratch_[i], -32768, 32767));
 }

@@ -19,7 +19,7 @@ constexpr int kOutputChannels = 2;
 class TMusicStream;
 
 class TAudioOutput {
-public:
+  public:
     static TAudioOutput& Instance();
 
     // Opens the output once for the session; afterwards only says what it is.
@@ -43,7 +43,7 @@ public:
     // Mixes `frames` frames into `out`: what the device, or the sink, consumes.
     void Mix(int16_t* out, int frames);
 
-private:
+  private:
     TAudioOutput() = default;
     void RunSilentSink();
 
@@ -66,14 +66,14 @@ private:
 
 // An Ogg Vorbis file read as it plays, converted to the output format, looped or not.
 class TMusicStream {
-public:
+  public:
     // Nothing when the file cannot be opened or is not Ogg Vorbis.
     static std::unique_ptr<TMusicStream> Open(const std::string& fileName, bool loop);
     ~TMusicStream();
     // Fills up to `samples` output samples; fewer only at the end of a stream played once.
     size_t Read(int16_t* out, size_t samples);
 
-private:
+  private:
     TMusicStream() = default;
     struct State;
     std::unique_ptr<State> state_;

@@ -2,11 +2,11 @@
 
 #include "clicklabel.h"
 #include "cp1252.h"
+#include "draws.h"
 #include "edits.h"
 #include "gauge.h"
 #include "hooks.h"
 #include "layout.h"
-#include "draws.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
@@ -48,12 +48,16 @@ QLabel* Picture(QWidget* parent, const QString& name, const QRect& where) {
     return picture;
 }
 
-QPixmap LoadPicture(const std::string& name) { return QPixmap(QString::fromStdString(AppFile(name))); }
+QPixmap LoadPicture(const std::string& name) {
+    return QPixmap(QString::fromStdString(AppFile(name)));
+}
 
 // "IMAGES\0001000.PNG" for 1000.
-QPixmap ValuePicture(int32_t value) { return LoadPicture("IMAGES\\" + PadText(std::to_string(value), 7, '0', 1) + ".PNG"); }
+QPixmap ValuePicture(int32_t value) {
+    return LoadPicture("IMAGES\\" + PadText(std::to_string(value), 7, '0', 1) + ".PNG");
+}
 
-}  // namespace
+} // namespace
 
 TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     using namespace layout::game;
@@ -66,7 +70,8 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     imgParar = Picture(this, "imgParar", valueStop);
     imgAcertar = Picture(this, "imgAcertar", valueRight);
     for (int n = 1; n <= 8; ++n)
-        lblJog[n - 1] = Label(this, QString("lblJog%1").arg(n), Player(n), 13, Qt::AlignLeft | Qt::AlignVCenter);
+        lblJog[n - 1] =
+            Label(this, QString("lblJog%1").arg(n), Player(n), 13, Qt::AlignLeft | Qt::AlignVCenter);
     lblUnique = Label(this, "lblUnique", unique, 20, Qt::AlignCenter);
 
     rmgTempo = new TEllipseGauge(kQuestionSeconds, this);
@@ -124,7 +129,8 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
         }
         lblNum[n - 1] = number;
         lblResp[n - 1] = text;
-        for (TClickLabel* c : {mark, number, text}) connect(c, &TClickLabel::clicked, this, [this, n] { AnswerClick(n); });
+        for (TClickLabel* c : {mark, number, text})
+            connect(c, &TClickLabel::clicked, this, [this, n] { AnswerClick(n); });
     }
 
     tmmChat = new QPlainTextEdit(this);
@@ -137,13 +143,15 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     tedChat->setGeometry(chatEdit);
     tedChat->setMaxLength(100);
     for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat)})
-        w->setStyleSheet("color: white; background: rgba(10, 14, 52, 200); border: 1px solid rgb(62, 56, 167);");
+        w->setStyleSheet(
+            "color: white; background: rgba(10, 14, 52, 200); border: 1px solid rgb(62, 56, 167);");
     pnbSend = button("pnbSend", "ENVIAR", chatSend, "btn_enviar");
 
     connect(pnbSIM, &QAbstractButton::clicked, this, &TFormGAME::pnbSIMClick);
     connect(pnbNAO, &QAbstractButton::clicked, this, &TFormGAME::pnbNAOClick);
     connect(pnbParar, &QAbstractButton::clicked, this, &TFormGAME::pnbPararClick);
-    for (auto* skip : pnbPular) connect(skip, &QAbstractButton::clicked, this, &TFormGAME::SkipClick);
+    for (auto* skip : pnbPular)
+        connect(skip, &QAbstractButton::clicked, this, &TFormGAME::SkipClick);
     connect(pnbCartas, &QAbstractButton::clicked, this, &TFormGAME::pnbCartasClick);
     connect(pnbPlacas, &QAbstractButton::clicked, this, &TFormGAME::pnbPlacasClick);
     connect(pnbUniversitarios, &QAbstractButton::clicked, this, &TFormGAME::pnbUniversitariosClick);
@@ -172,10 +180,11 @@ void TFormGAME::showEvent(QShowEvent* event) {
 void TFormGAME::FormShow() {
     closing_ = false;
     if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
-    for (auto* mark : imgResp) mark->hide();
+    for (auto* mark : imgResp)
+        mark->hide();
     const bool online = ZfData->Online;
-    for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat), static_cast<QWidget*>(pnbSend),
-                       static_cast<QWidget*>(ImageBG)})
+    for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat),
+                       static_cast<QWidget*>(pnbSend), static_cast<QWidget*>(ImageBG)})
         w->setVisible(online);
     imgSINGLE->setVisible(!online);
     pnbSIM->hide();
@@ -188,7 +197,8 @@ void TFormGAME::FormShow() {
     CloseAllowed = false;
 
     const bool million = ZfData->MillionQuestion();
-    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]}) b->setEnabled(!million);
+    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]})
+        b->setEnabled(!million);
     pnbParar->setEnabled(true);
     RefreshLifelines();
 
@@ -232,13 +242,16 @@ void TFormGAME::RefreshLifelines() {
     pnbUniversitarios->setEnabled(slot.Students > 0);
     pnbPlacas->setEnabled(slot.Signs > 0);
     pnbCartas->setEnabled(slot.Cards > 0);
-    for (int k = 0; k < 3; ++k) pnbPular[k]->setEnabled(slot.Skips > k);
+    for (int k = 0; k < 3; ++k)
+        pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswerSilent(bool right, int n) { ZfData->ApplyAnswer(n, right); }
+void TFormGAME::ApplyAnswerSilent(bool right, int n) {
+    ZfData->ApplyAnswer(n, right);
+}
 
 void TFormGAME::ApplyAnswer(bool right, int slot) {
-    if (!ZfData->ApplyAnswer(slot, right)) return;  // that turn has ended already
+    if (!ZfData->ApplyAnswer(slot, right)) return; // that turn has ended already
     PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
     if (right) WaitMilliseconds(100);
 }
@@ -272,7 +285,8 @@ void TFormGAME::tmrFlashTimer() {
 
 void TFormGAME::ClearPick() {
     tmrFlash.stop();
-    for (auto* mark : imgResp) mark->hide();
+    for (auto* mark : imgResp)
+        mark->hide();
     pnbSIM->hide();
     pnbNAO->hide();
 }
@@ -281,7 +295,9 @@ void TFormGAME::pnbNAOClick() {
     if (Turn.Cancel()) ClearPick();
 }
 
-void TFormGAME::pnbSIMClick() { Confirm(); }
+void TFormGAME::pnbSIMClick() {
+    Confirm();
+}
 
 void TFormGAME::Confirm() {
     if (!Turn.Confirm()) return;
@@ -292,7 +308,7 @@ void TFormGAME::Confirm() {
     pnbNAO->hide();
     if (ZfData->Online) {
         if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(Turn.SelectedAnswer));
-        return;  // the server's verdict comes through the lobby
+        return; // the server's verdict comes through the lobby
     }
     ApplyAnswer(IsRightAnswer(Turn.SelectedAnswer), ZfData->CurrentPlayer);
     Finish();
@@ -300,18 +316,21 @@ void TFormGAME::Confirm() {
 
 void TFormGAME::tmrQuestionTimer() {
     switch (Turn.Tick()) {
-        case TTurn::TTick::Idle: return SyncClock();
-        case TTurn::TTick::Tampered:
-            // Someone changed the countdown from outside: the turn is lost.
-            SyncClock();
-            ZfData->ApplyForfeit(ZfData->CurrentPlayer);
-            return Finish();
-        case TTurn::TTick::Expired:
-            // Out of the game online: the clock only ran for show.
-            if (FormPOPUP) FormPOPUP->CloseNow();
-            return SyncClock();
-        case TTurn::TTick::TimeOut: return TimeOut();
-        case TTurn::TTick::Running: break;
+    case TTurn::TTick::Idle:
+        return SyncClock();
+    case TTurn::TTick::Tampered:
+        // Someone changed the countdown from outside: the turn is lost.
+        SyncClock();
+        ZfData->ApplyForfeit(ZfData->CurrentPlayer);
+        return Finish();
+    case TTurn::TTick::Expired:
+        // Out of the game online: the clock only ran for show.
+        if (FormPOPUP) FormPOPUP->CloseNow();
+        return SyncClock();
+    case TTurn::TTick::TimeOut:
+        return TimeOut();
+    case TTurn::TTick::Running:
+        break;
     }
     const int left = Turn.TimeLeft;
     ShowClock();
@@ -340,7 +359,8 @@ void TFormGAME::TimeOut() {
 
 void TFormGAME::pnbPararClick() {
     if (ZfData->Online && !ZfData->Current().InGame) {
-        if (FormPOPUP->Confirm("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???")) &&
+        if (FormPOPUP->Confirm("SAIR DA SALA",
+                               QString::fromUtf8("Você quer sair da sala??? Tem certeza???")) &&
             GameHooks.LeaveRoom)
             GameHooks.LeaveRoom();
         return;
@@ -457,14 +477,16 @@ void TFormGAME::ResumeAfterCards(int n) {
 
 void TFormGAME::ShowSigns() {
     std::string lines[4];
-    for (int n = 0; n < 4; ++n) lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
+    for (int n = 0; n < 4; ++n)
+        lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
     FormPOPUP->ShowSignsPopup(lines[0], lines[1], lines[2], lines[3]);
     RefreshLifelines();
     FinishLifeline(false);
 }
 
 void TFormGAME::ShowStudents() {
-    FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1), StudentAnswers.substr(2, 1));
+    FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1),
+                                 StudentAnswers.substr(2, 1));
     RefreshLifelines();
     FinishLifeline(false);
 }
@@ -480,8 +502,7 @@ void TFormGAME::tmrCurrentPlayerTimer() {
 
 void TFormGAME::SendChat() {
     if (EditIsBlank(tedChat, true)) return;
-    if (GameHooks.Send)
-        GameHooks.Send(8, "c\t" + ZfData->Current().Name + "\t" + ToCp1252(tedChat->text()));
+    if (GameHooks.Send) GameHooks.Send(8, "c\t" + ZfData->Current().Name + "\t" + ToCp1252(tedChat->text()));
     tedChat->clear();
     tedChat->setFocus();
 }
@@ -491,10 +512,12 @@ void TFormGAME::Finish() {
     close();
 }
 
-void TFormGAME::CloseScreen() { Finish(); }
+void TFormGAME::CloseScreen() {
+    Finish();
+}
 
 void TFormGAME::done(int result) {
-    if (!CloseAllowed) return;  // the turn ends only by an answer, a stop or the clock
+    if (!CloseAllowed) return; // the turn ends only by an answer, a stop or the clock
     if (closing_) return;
     closing_ = true;
     if (MusicChannel) MusicChannel->FadeDownWait(0, 1);

@@ -20,7 +20,7 @@ class TPictureButton;
 
 class TFormGAME : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormGAME(QWidget* parent);
 
     QLabel* imgSINGLE;
@@ -47,7 +47,7 @@ public:
     TPictureButton* pnbSend;
     QTimer tmrFlash, tmrQuestion, tmrCurrentPlayer, TimerRefresh;
 
-    TTurn Turn;  // the countdown and the pick of the question shown
+    TTurn Turn; // the countdown and the pick of the question shown
     bool CloseAllowed = false;
     std::array<int, 4> Votes{};
     std::string StudentAnswers = "111";
@@ -74,12 +74,12 @@ public:
     void pnbPlacasClick();
     void pnbUniversitariosClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void Confirm();
     void tmrQuestionTimer();

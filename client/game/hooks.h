@@ -6,10 +6,10 @@
 #include <string>
 
 struct TGameHooks {
-    std::function<void(int)> SetBackgroundRotation;          // the background's gradient
-    std::function<void(const std::string&)> PlayFilm;        // "bagout", "ENCERRA"
-    std::function<void(uint8_t, const std::string&)> Send;   // a message to the room server
-    std::function<void()> LeaveRoom;                         // the lobby's back action
+    std::function<void(int)> SetBackgroundRotation;        // the background's gradient
+    std::function<void(const std::string&)> PlayFilm;      // "bagout", "ENCERRA"
+    std::function<void(uint8_t, const std::string&)> Send; // a message to the room server
+    std::function<void()> LeaveRoom;                       // the lobby's back action
 };
 
 extern TGameHooks GameHooks;

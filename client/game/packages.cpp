@@ -7,8 +7,8 @@
 #include "picturebutton.h"
 #include "platform.h"
 #include "session.h"
-#include "text.h"
 #include "sound.h"
+#include "text.h"
 #include "zfdata.h"
 
 #include <QEvent>
@@ -23,12 +23,15 @@
 TFormPackages* FormPackages = nullptr;
 
 QString SelectionHint() {
-    return QString::fromUtf8("Clique com o mouse no pacote desejado, depois clique na categoria desejada então clique "
-                             "no botão \">\" para escolher uma categoria ou \">>\" para escolher todas as categorias "
-                             "do pacote. Utilize os botões \"<\" e \"<<\" para realizar a operação inversa.");
+    return QString::fromUtf8(
+        "Clique com o mouse no pacote desejado, depois clique na categoria desejada então clique "
+        "no botão \">\" para escolher uma categoria ou \">>\" para escolher todas as categorias "
+        "do pacote. Utilize os botões \"<\" e \"<<\" para realizar a operação inversa.");
 }
 
-QString ScrollingHint() { return QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... ") + SelectionHint(); }
+QString ScrollingHint() {
+    return QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... ") + SelectionHint();
+}
 
 namespace {
 
@@ -51,7 +54,7 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QRect& where) {
     return grid;
 }
 
-}  // namespace
+} // namespace
 
 TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", parent) {
     using namespace layout::packages;
@@ -66,7 +69,8 @@ TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", pare
         edit->setObjectName(QString("tedPlayer%1").arg(n));
         edit->setGeometry(Name(n));
         edit->setMaxLength(20);
-        edit->setStyleSheet("background: transparent; color: white; border: none; font: bold 16px 'Liberation Sans';");
+        edit->setStyleSheet(
+            "background: transparent; color: white; border: none; font: bold 16px 'Liberation Sans';");
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, n] { NameEdited(n); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -110,7 +114,8 @@ TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", pare
     pbtRemoverTodos = button("pbtRemoverTodos", "<<", removeAll, "btn_rem_todos");
     pbtINICIAR = button("pbtINICIAR", "INICIAR", start, "btn_iniciar");
     pngbVoltar = button("pngbVoltar", "VOLTAR", back, "btn_voltar_m");
-    for (auto* b : {pbtRemover, pbtRemoverTodos, pbtINICIAR}) b->setEnabled(false);
+    for (auto* b : {pbtRemover, pbtRemoverTodos, pbtINICIAR})
+        b->setEnabled(false);
 
     connect(pbtAdicionar, &QAbstractButton::clicked, this, &TFormPackages::AddCategory);
     connect(pbAdicionartTodos, &QAbstractButton::clicked, this, [this] {
@@ -144,11 +149,13 @@ TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", pare
     Label1->setGeometry(hint);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setStyleSheet("color: rgb(220, 220, 240); background: transparent; font: 12px 'Liberation Sans';");
+    Label1->setStyleSheet(
+        "color: rgb(220, 220, 240); background: transparent; font: 12px 'Liberation Sans';");
     astTexto = new QLabel(this);
     astTexto->setObjectName("astTexto");
     astTexto->setGeometry(scroller);
-    astTexto->setStyleSheet("color: rgb(255, 226, 120); background: transparent; font: bold 14px 'Liberation Sans';");
+    astTexto->setStyleSheet(
+        "color: rgb(255, 226, 120); background: transparent; font: bold 14px 'Liberation Sans';");
     scrollText_ = ScrollingHint();
     // The scrolling hint moves five pixels a step.
     scroller_.setInterval(40);
@@ -175,8 +182,10 @@ TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", pare
 
 bool TFormPackages::NameValid(const QString& name) {
     qsizetype first = 0, last = name.size();
-    while (first < last && name[first].unicode() <= ' ') ++first;
-    while (last > first && name[last - 1].unicode() <= ' ') --last;
+    while (first < last && name[first].unicode() <= ' ')
+        ++first;
+    while (last > first && name[last - 1].unicode() <= ' ')
+        --last;
     return last - first >= 4;
 }
 
@@ -251,7 +260,8 @@ void TFormPackages::PackageChanged() {
 void TFormPackages::AddCategory() {
     if (!dmMain || dmMain->cdsGrupo.RecordCount() == 0) return;
     dmMain->cdsGrupo.SetRecNo(std::max(dbgCategoria->currentRow(), 0));
-    const QString entry = FromCp1252(TrimBlanks(dmMain->cdsPacote.FieldText("DESCRICAO")) + " - " + dmMain->categNOME());
+    const QString entry =
+        FromCp1252(TrimBlanks(dmMain->cdsPacote.FieldText("DESCRICAO")) + " - " + dmMain->categNOME());
     if (!lbxSelecionadas->findItems(entry, Qt::MatchExactly).isEmpty()) return;
     lbxSelecionadas->addItem(entry);
     ZfData->AddGroup(static_cast<int>(dmMain->cdsGrupo.FieldInt("IDGRUPO")));

@@ -16,7 +16,7 @@ class TPictureButton;
 
 class TFormPackages : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormPackages(QWidget* parent);
 
     std::array<QLineEdit*, 8> tedPlayer;
@@ -46,12 +46,12 @@ public:
     void pbtINICIARClick();
     void PackPlayers();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void PackageChanged();
     void NameEdited(int n);
     void TimerFlashTimer();

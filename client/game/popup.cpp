@@ -2,8 +2,8 @@
 
 #include "clicklabel.h"
 #include "cp1252.h"
-#include "layout.h"
 #include "draws.h"
+#include "layout.h"
 #include "picturebutton.h"
 #include "platform.h"
 
@@ -28,9 +28,11 @@ QLabel* MakeLabel(QWidget* parent, const QRect& where, int pixels, bool bold, co
     return label;
 }
 
-QPixmap Card(int value) { return QPixmap(QString::fromStdString(AppFile("IMAGES\\CARD" + std::to_string(value) + ".jpg"))); }
+QPixmap Card(int value) {
+    return QPixmap(QString::fromStdString(AppFile("IMAGES\\CARD" + std::to_string(value) + ".jpg")));
+}
 
-}  // namespace
+} // namespace
 
 TFormPOPUP::TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400, 300}) {
     SetBackground("images\\popup.jpg");
@@ -79,8 +81,10 @@ void TFormPOPUP::Prepare(Mode mode, const QString& title) {
     lblTitulo->setText(title);
     imgTimer->setVisible(mode == Mode::Cards || mode == Mode::Lines);
     lblTexto->setVisible(mode == Mode::Question || mode == Mode::Message);
-    for (auto* line : lblP) line->setVisible(mode == Mode::Lines);
-    for (auto* card : imgCarta) card->setVisible(mode == Mode::Cards);
+    for (auto* line : lblP)
+        line->setVisible(mode == Mode::Lines);
+    for (auto* card : imgCarta)
+        card->setVisible(mode == Mode::Cards);
     if (mode == Mode::Question || mode == Mode::Message) {
         pnbSIM->setVisible(mode == Mode::Question);
         pnbNAO->setVisible(mode == Mode::Question);
@@ -100,7 +104,8 @@ void TFormPOPUP::ShowCards(int given) {
     CardGiven = given >= 0;
     CardValue = CardGiven ? given : 0;
     CardPicked = false;
-    for (auto* card : imgCarta) card->setPixmap(Card(4));
+    for (auto* card : imgCarta)
+        card->setPixmap(Card(4));
     TimerClose.start();
     ShowModal();
 }
@@ -109,7 +114,8 @@ void TFormPOPUP::ShowSignsPopup(const std::string& l1, const std::string& l2, co
                                 const std::string& l4) {
     Prepare(Mode::Lines, "PLACAS");
     const std::string lines[4] = {l1, l2, l3, l4};
-    for (int n = 0; n < 4; ++n) lblP[n]->setText(FromCp1252("RESPOSTA " + lines[n]));
+    for (int n = 0; n < 4; ++n)
+        lblP[n]->setText(FromCp1252("RESPOSTA " + lines[n]));
     TimerClose.start();
     ShowModal();
 }
@@ -117,7 +123,8 @@ void TFormPOPUP::ShowSignsPopup(const std::string& l1, const std::string& l2, co
 void TFormPOPUP::ShowStudentsPopup(const std::string& a1, const std::string& a2, const std::string& a3) {
     Prepare(Mode::Lines, QString::fromUtf8("UNIVERSITÁRIOS"));
     const std::string answers[3] = {a1, a2, a3};
-    for (int n = 0; n < 3; ++n) lblP[n]->setText(FromCp1252("RESPOSTA: " + answers[n]));
+    for (int n = 0; n < 3; ++n)
+        lblP[n]->setText(FromCp1252("RESPOSTA: " + answers[n]));
     lblP[3]->hide();
     TimerClose.start();
     ShowModal();
@@ -126,7 +133,7 @@ void TFormPOPUP::ShowStudentsPopup(const std::string& a1, const std::string& a2,
 bool TFormPOPUP::Confirm(const QString& title, const QString& text) {
     Prepare(Mode::Question, title);
     lblTexto->setText(text);
-    Answer = false;  // closed without a button, it counts as no
+    Answer = false; // closed without a button, it counts as no
     ShowModal();
     return Answer;
 }
@@ -175,7 +182,7 @@ void TFormPOPUP::ButtonClick(bool yes) {
 }
 
 void TFormPOPUP::done(int result) {
-    if (!MayClose) return;  // Esc and the window's own close do nothing
+    if (!MayClose) return; // Esc and the window's own close do nothing
     TimerClose.stop();
     lblTimer->setText("5");
     TClientForm::done(result);

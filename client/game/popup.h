@@ -13,7 +13,7 @@ class TPictureButton;
 
 class TFormPOPUP : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormPOPUP(QWidget* parent);
 
     QLabel* lblTitulo;
@@ -36,18 +36,19 @@ public:
 
     // -1 draws the card here; otherwise the server's value is shown when a card is picked.
     void ShowCards(int given);
-    void ShowSignsPopup(const std::string& l1, const std::string& l2, const std::string& l3, const std::string& l4);
+    void ShowSignsPopup(const std::string& l1, const std::string& l2, const std::string& l3,
+                        const std::string& l4);
     void ShowStudentsPopup(const std::string& a1, const std::string& a2, const std::string& a3);
     bool Confirm(const QString& title, const QString& text);
     void ShowMessage(const QString& title, const QString& text, bool modal);
     // Closes whatever is open now (the question's time-out); a question counts as no.
     void CloseNow();
 
-protected:
+  protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     enum class Mode { Cards, Lines, Question, Message };
     void Prepare(Mode mode, const QString& title);
     void TimerCloseTimer();

@@ -13,7 +13,8 @@
 
 TFormPerguntaValendo* FormPerguntaValendo = nullptr;
 
-static QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& where, const std::string& picture) {
+static QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& where,
+                            const std::string& picture) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(where);

@@ -10,7 +10,7 @@ class QLabel;
 
 class TFormPerguntaValendo : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormPerguntaValendo(QWidget* parent);
 
     QLabel* imgBG;
@@ -24,11 +24,11 @@ public:
 
     void Announce(const std::string& valueText, bool won);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void BringToFront();
     void SpeakValue();
 };

@@ -6,8 +6,8 @@
 #include "layout.h"
 #include "logfile.h"
 #include "picturebutton.h"
-#include "popup.h"
 #include "platform.h"
+#include "popup.h"
 #include "settings.h"
 #include "text.h"
 #include "zfdata.h"
@@ -34,8 +34,10 @@ TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent)
     sgdScore->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgdScore->setFocusPolicy(Qt::NoFocus);
     sgdScore->setShowGrid(false);
-    for (int c = 0; c < 4; ++c) sgdScore->setColumnWidth(c, layout::records::columns[c]);
-    for (int r = 0; r < 10; ++r) sgdScore->setRowHeight(r, 23);
+    for (int c = 0; c < 4; ++c)
+        sgdScore->setColumnWidth(c, layout::records::columns[c]);
+    for (int r = 0; r < 10; ++r)
+        sgdScore->setRowHeight(r, 23);
     sgdScore->setStyleSheet("QTableWidget { background: rgb(62, 56, 167); color: white; border: none;"
                             " font: bold 14px 'Liberation Sans'; } QTableWidget::item:selected { background:"
                             " rgb(232, 186, 60); color: rgb(10, 14, 52); }");
@@ -55,7 +57,8 @@ void TFormRanking::ShowLines(const std::vector<std::string>& lines) {
         const std::string prize = CutToken(rest, '|');
         const std::string questions = CutToken(rest, '|');
         const int row = k - 1 - j;
-        const QString cells[4] = {QString::number(k - j), FromCp1252(questions), FromCp1252(rest), FromCp1252(prize)};
+        const QString cells[4] = {QString::number(k - j), FromCp1252(questions), FromCp1252(rest),
+                                  FromCp1252(prize)};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(c == 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
@@ -89,8 +92,8 @@ bool TFormRanking::StoreRecords(const std::string& fileName, const TRecordsFile&
     if (kept && WriteRecords(fileName, lines, &why)) return true;
     LogLine("RECORDS: the results were not saved: " + why);
     if (FormPOPUP)
-        FormPOPUP->ShowMessage("RECORDES", QString::fromUtf8("Não foi possível gravar os recordes desta partida."),
-                               true);
+        FormPOPUP->ShowMessage("RECORDES",
+                               QString::fromUtf8("Não foi possível gravar os recordes desta partida."), true);
     return false;
 }
 
@@ -124,7 +127,7 @@ void TFormRanking::ShowRecords(bool recordMode) {
     } else {
         ShowLines(stored);
     }
-    if (recordMode && players < 2) return;  // a single player's result is only stored
+    if (recordMode && players < 2) return; // a single player's result is only stored
     if (recordMode) TimerClose.start();
     ShowModal();
     TimerClose.stop();

@@ -14,7 +14,7 @@ class TPictureButton;
 
 class TFormRanking : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormRanking(QWidget* parent);
 
     QTableWidget* sgdScore;
@@ -24,11 +24,12 @@ public:
     // View mode: the stored table. Record mode: the session's results, stored unless online.
     void ShowRecords(bool recordMode);
 
-private:
+  private:
     void ShowLines(const std::vector<std::string>& lines);
     // Stores the table; a file that could not be read is first kept aside. False, with the
     // log and the player told, when the results could not be saved.
-    bool StoreRecords(const std::string& fileName, const TRecordsFile& found, const std::vector<std::string>& lines);
+    bool StoreRecords(const std::string& fileName, const TRecordsFile& found,
+                      const std::vector<std::string>& lines);
 };
 
 extern TFormRanking* FormRanking;

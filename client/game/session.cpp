@@ -17,7 +17,9 @@
 bool SkipFinalMusic = false;
 TGameHooks GameHooks;
 
-bool IsRightAnswer(int answer) { return !ZfData->Online && answer == ZfData->CorrectAnswer; }
+bool IsRightAnswer(int answer) {
+    return !ZfData->Online && answer == ZfData->CorrectAnswer;
+}
 
 bool LoadNextQuestion() {
     ZfData->NextGroup();
@@ -27,12 +29,15 @@ bool LoadNextQuestion() {
         return false;
     }
     FormGAME->lblQuestion->setText(FromCp1252(ZfData->Question));
-    for (int n = 0; n < 4; ++n) FormGAME->lblResp[static_cast<size_t>(n)]->setText(FromCp1252(ZfData->Answers[static_cast<size_t>(n)]));
+    for (int n = 0; n < 4; ++n)
+        FormGAME->lblResp[static_cast<size_t>(n)]->setText(
+            FromCp1252(ZfData->Answers[static_cast<size_t>(n)]));
     return true;
 }
 
 void ShowPlayerLabels() {
-    for (QLabel* label : FormGAME->lblJog) label->hide();
+    for (QLabel* label : FormGAME->lblJog)
+        label->hide();
     if (ZfData->PlayerCount > 1) {
         for (int n = 1; n <= ZfData->PlayerCount; ++n) {
             const TPlayerSlot& slot = ZfData->Players(n);
@@ -54,7 +59,8 @@ void ShowPlayerLabels() {
 // Waits, keeping the window alive, while the music channel plays what was started.
 static void WaitForMusic() {
     if (!MusicChannel || !MusicChannel->Enabled) return;
-    while (MusicChannel->MusicPlaying()) WaitMilliseconds(1000);
+    while (MusicChannel->MusicPlaying())
+        WaitMilliseconds(1000);
 }
 
 static void PlayOutcome(const char* track) {
@@ -85,7 +91,7 @@ static void AnnounceEnd(const TPlayerSlot& slot) {
 }
 
 void RunSession() {
-    if (!ZfData->Start()) return;  // one session at a time
+    if (!ZfData->Start()) return; // one session at a time
     SkipFinalMusic = false;
     while (ZfData->BeginRound()) {
         FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);

@@ -29,7 +29,8 @@ TOGGChannel::~TOGGChannel() {
 
 // Waits keep the window alive: timers, fades and clicks go on meanwhile.
 void TOGGChannel::WaitWhile(const std::function<bool()>& busy) {
-    while (busy()) WaitMilliseconds(1);
+    while (busy())
+        WaitMilliseconds(1);
 }
 
 bool TOGGChannel::PlayMusic(const std::string& name, bool loop) {
@@ -65,18 +66,28 @@ void TOGGChannel::StartFade(int target, int step, bool up) {
     fadeTimer_->start();
 }
 
-void TOGGChannel::FadeUp(int target, int step) { StartFade(target, step, true); }
-void TOGGChannel::FadeDown(int target, int step) { StartFade(target, step, false); }
+void TOGGChannel::FadeUp(int target, int step) {
+    StartFade(target, step, true);
+}
+void TOGGChannel::FadeDown(int target, int step) {
+    StartFade(target, step, false);
+}
 
 // One unit per tick, also on the first tick of a fade that starts at its target.
 void TOGGChannel::FadeTick() {
     fadeTimer_->stop();
     if (rising_) {
         SetVolume(volume_ + 1);
-        if (volume_ < target_) fadeTimer_->start(); else rising_ = false;
+        if (volume_ < target_)
+            fadeTimer_->start();
+        else
+            rising_ = false;
     } else if (falling_) {
         SetVolume(volume_ - 1);
-        if (volume_ > target_) fadeTimer_->start(); else falling_ = false;
+        if (volume_ > target_)
+            fadeTimer_->start();
+        else
+            falling_ = false;
     }
 }
 
@@ -90,9 +101,13 @@ void TOGGChannel::FadeDownWait(int target, int step) {
     WaitWhile([this, target] { return falling_ && volume_ > target; });
 }
 
-void TOGGChannel::StopMusic() { TAudioOutput::Instance().StopMusic(); }
+void TOGGChannel::StopMusic() {
+    TAudioOutput::Instance().StopMusic();
+}
 
-bool TOGGChannel::MusicPlaying() const { return TAudioOutput::Instance().MusicRunning(); }
+bool TOGGChannel::MusicPlaying() const {
+    return TAudioOutput::Instance().MusicRunning();
+}
 
 TWaveChannel::TWaveChannel(QObject* owner) : QObject(owner) {}
 
@@ -112,11 +127,14 @@ bool TWaveChannel::PlaySound(const std::string& name, bool loop, bool wait) {
     output.Open();
     output.PlayEffect(std::move(samples), loop);
     // A waited effect holds the caller until it has been heard, as a spoken line must.
-    while (wait && !loop && output.EffectRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (wait && !loop && output.EffectRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
 }
 
-void TWaveChannel::StopSound() { TAudioOutput::Instance().StopEffect(); }
+void TWaveChannel::StopSound() {
+    TAudioOutput::Instance().StopEffect();
+}
 
 std::string CueName(const std::string& name, int variants) {
     return variants > 0 ? name + "0" + std::to_string(1 + Random(variants)) : name;

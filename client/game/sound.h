@@ -11,7 +11,7 @@
 
 class TOGGChannel : public QObject {
     Q_OBJECT
-public:
+  public:
     // The fade timer belongs to `owner`, the background window.
     explicit TOGGChannel(QObject* owner);
     ~TOGGChannel() override;
@@ -32,7 +32,7 @@ public:
     // The last track asked for, played or not (for the log and the tests).
     const std::string& LastTrack() const { return lastTrack_; }
 
-private:
+  private:
     void StartFade(int target, int step, bool up);
     void FadeTick();
     void WaitWhile(const std::function<bool()>& busy);
@@ -46,7 +46,7 @@ private:
 
 class TWaveChannel : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TWaveChannel(QObject* owner);
     ~TWaveChannel() override;
 
@@ -65,13 +65,13 @@ extern TWaveChannel* EffectsChannel;
 // channel is enabled (a silent client asks for the same cues). The game sets none; the
 // tests listen through one, or through their own kind of it.
 class TSoundRecorder {
-public:
+  public:
     virtual ~TSoundRecorder() = default;
     virtual void Effect(const std::string& name) { Effects.push_back(name); }
     virtual void Track(const std::string& name) { Tracks.push_back(name); }
 
-    std::vector<std::string> Effects;  // "qualresposta", "certa01", "1000", ...
-    std::vector<std::string> Tracks;   // "suspense01", "perdeu", ...
+    std::vector<std::string> Effects; // "qualresposta", "certa01", "1000", ...
+    std::vector<std::string> Tracks;  // "suspense01", "perdeu", ...
 };
 extern TSoundRecorder* SoundRecorder;
 

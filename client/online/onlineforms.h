@@ -4,31 +4,31 @@
 #include "form.h"
 
 class TFormLogin : public TClientForm {
-public:
+  public:
     explicit TFormLogin(QWidget* parent) : TClientForm("FormLogin", parent) {}
 };
 class TFormLobbyJoin : public TClientForm {
-public:
+  public:
     explicit TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", parent) {}
 };
 class TFormCriarPartida : public TClientForm {
-public:
+  public:
     explicit TFormCriarPartida(QWidget* parent) : TClientForm("FormCriarPartida", parent) {}
 };
 class TFormLobby : public TClientForm {
-public:
+  public:
     explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {}
 };
 class TFormNovaConta : public TClientForm {
-public:
+  public:
     explicit TFormNovaConta(QWidget* parent) : TClientForm("FormNovaConta", parent) {}
 };
 class TFormServersList : public TClientForm {
-public:
+  public:
     explicit TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {}
 };
 class TFormSenha : public TClientForm {
-public:
+  public:
     explicit TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400, 300}) {}
 };
 

@@ -3,7 +3,9 @@
 TAES_TCP_PARAMS TcpParams;
 std::unique_ptr<TAES_TCP> Tcp;
 
-TAES_TCP::TAES_TCP(const std::string& passphrase) { Cipher.SetKey(passphrase); }
+TAES_TCP::TAES_TCP(const std::string& passphrase) {
+    Cipher.SetKey(passphrase);
+}
 
 void TAES_TCP::SetAutoReply(uint8_t trigger, uint8_t code, const std::string& text) {
     AutoReplyTrigger = trigger;

@@ -25,7 +25,7 @@ struct TAES_TCP_PARAMS {
 };
 
 class TAES_TCP {
-public:
+  public:
     explicit TAES_TCP(const std::string& passphrase);
 
     bool AutoReply = false;

@@ -24,7 +24,8 @@ static const uint32_t kFilmHandler = FourCC("mgxv");
 
 QString AlreadyRunningText(const std::string& matchedEntry) {
     std::string name = matchedEntry.substr(0, 7);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return QString::fromUtf8("Já há uma versão do ") + FromCp1252(TrimBlanks(name)) +
            QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\r"
                              "o Windows tenha travado o software na memória...\r"
@@ -36,7 +37,9 @@ QString ResolutionText() {
                              "Por favor, altere sua configuração de vídeo e tente novamente!\r\rObrigado!");
 }
 
-bool ScreenFitsGame(const QSize& screen) { return screen.width() >= 800 && screen.height() >= 600; }
+bool ScreenFitsGame(const QSize& screen) {
+    return screen.width() >= 800 && screen.height() >= 600;
+}
 
 void ShowErrorBox(const QString& text, bool warning) {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Critical, QApplication::applicationName(),
@@ -62,9 +65,11 @@ TFormBG::TFormBG() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     pnlImportar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlImportar->setLineWidth(2);
     pnlImportar->setAutoFillBackground(true);
-    pnlImportar->setStyleSheet("QFrame#pnlImportar { background: rgb(10, 14, 52); border: 2px solid rgb(232, 186, 60); }"
-                               "QLabel { color: white; font: bold 12px 'Liberation Sans'; }");
-    auto* caption = new QLabel(QString::fromUtf8("Aguarde... Instalando novo pacote de perguntas..."), pnlImportar);
+    pnlImportar->setStyleSheet(
+        "QFrame#pnlImportar { background: rgb(10, 14, 52); border: 2px solid rgb(232, 186, 60); }"
+        "QLabel { color: white; font: bold 12px 'Liberation Sans'; }");
+    auto* caption =
+        new QLabel(QString::fromUtf8("Aguarde... Instalando novo pacote de perguntas..."), pnlImportar);
     caption->setAlignment(Qt::AlignCenter);
     caption->setGeometry(10, 14, 341, 18);
     alpbProgress = new QProgressBar(pnlImportar);
@@ -80,7 +85,9 @@ TFormBG::TFormBG() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     FormCreate();
 }
 
-TFormBG::~TFormBG() { FormDestroy(); }
+TFormBG::~TFormBG() {
+    FormDestroy();
+}
 
 void TFormBG::FormCreate() {
     WaitMilliseconds(500);
@@ -100,7 +107,9 @@ void TFormBG::FormCreate() {
     InstallVideoHandler(kFilmHandler);
 }
 
-void TFormBG::FormDestroy() { RemoveVideoHandler(kFilmHandler); }
+void TFormBG::FormDestroy() {
+    RemoveVideoHandler(kFilmHandler);
+}
 
 void TFormBG::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -13,7 +13,7 @@ class QProgressBar;
 
 class TFormBG : public QWidget {
     Q_OBJECT
-public:
+  public:
     TFormBG();
     ~TFormBG() override;
 
@@ -28,11 +28,11 @@ public:
     QProgressBar* alpbProgress;
     QTimer TimerStart;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
 
-private:
+  private:
     void FormCreate();
     void FormShow();
     void FormDestroy();

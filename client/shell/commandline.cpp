@@ -33,7 +33,8 @@ std::vector<std::string> PackageHandOffCommand(const TAES_TCP_PARAMS& params, co
 static std::string MachineIdentity() {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         std::string id;
-        if (std::getline(std::ifstream(file) >> std::ws, id) && !TrimBlanks(id).empty()) return TrimBlanks(id);
+        if (std::getline(std::ifstream(file) >> std::ws, id) && !TrimBlanks(id).empty())
+            return TrimBlanks(id);
     }
     char host[256] = {};
     gethostname(host, sizeof host - 1);

@@ -133,10 +133,11 @@ const char* const kCredits[] = {
     "",
 };
 
-}  // namespace
+} // namespace
 
 QStringList CreditLines() {
     QStringList lines;
-    for (const char* line : kCredits) lines << QString::fromUtf8(line);
+    for (const char* line : kCredits)
+        lines << QString::fromUtf8(line);
     return lines;
 }

@@ -89,7 +89,9 @@ void TFormMain::pnbCreditosClick() {
     FormShow();
 }
 
-void TFormMain::pnbSairClick() { accept(); }
+void TFormMain::pnbSairClick() {
+    accept();
+}
 
 TFormCreditos::TFormCreditos(QWidget* parent) : TClientForm("FormCreditos", parent) {
     SetBackground("images\\creditos.jpg");
@@ -136,4 +138,6 @@ void TFormCreditos::FormClose() {
     scmmCredits->Stop();
 }
 
-void TFormCreditos::pnbVoltarClick() { close(); }
+void TFormCreditos::pnbVoltarClick() {
+    close();
+}

@@ -11,7 +11,7 @@ class TScrollingCredits;
 
 class TFormMain : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormMain(QWidget* parent);
 
     TPictureButton* pnbJogar;
@@ -20,11 +20,11 @@ public:
     TPictureButton* pnbCreditos;
     TPictureButton* pnbSair;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     void FormShow();
     void pnbJogarClick();
     void pnbJogarOnlineClick();
@@ -38,17 +38,17 @@ private:
 
 class TFormCreditos : public TClientForm {
     Q_OBJECT
-public:
+  public:
     explicit TFormCreditos(QWidget* parent);
 
     TPictureButton* pnbVoltar;
     TScrollingCredits* scmmCredits;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     void FormShow();
     void FormClose();
     void pnbVoltarClick();

@@ -3,14 +3,14 @@
 #include "background.h"
 #include "cine.h"
 #include "datamodule.h"
-#include "gameforms.h"
 #include "game.h"
+#include "gameforms.h"
 #include "hooks.h"
-#include "popup.h"
 #include "instance.h"
 #include "mainmenu.h"
 #include "onlineforms.h"
 #include "platform.h"
+#include "popup.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -26,7 +26,9 @@
 
 static bool quitRequested = false;
 
-bool QuitRequested() { return quitRequested; }
+bool QuitRequested() {
+    return quitRequested;
+}
 
 void RequestQuit() {
     quitRequested = true;
@@ -42,7 +44,8 @@ void RequestQuit() {
 static sigset_t TerminationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, s);
     return set;
 }
 

@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <filesystem>
 
-static bool Exists(const std::string& name) { return std::filesystem::exists(AppFile(name)); }
+static bool Exists(const std::string& name) {
+    return std::filesystem::exists(AppFile(name));
+}
 
 void TFormBG::TimerStartTimer() {
     const bool silent = Exists("nosound.plz");
@@ -38,7 +40,8 @@ void TFormBG::TimerStartTimer() {
     LogLine("MIDAS.DLL Registered");
 
     if (!OpenDatabase()) {
-        LogLine("DATABASE: " + (dmMain->LastError().empty() ? std::string("no reason given") : dmMain->LastError()));
+        LogLine("DATABASE: " +
+                (dmMain->LastError().empty() ? std::string("no reason given") : dmMain->LastError()));
         LogLine("DB OPEN FAIL");
         LogLine("Close Signal Sent");
         Log.reset();
@@ -145,10 +148,11 @@ void TFormBG::CloseSoundChannels() {
 // True when every logo film played. Otherwise the theme starts at once and the logos
 // are shown as still pictures.
 bool TFormBG::PlayLogoFilms() {
-    static const std::pair<const char*, const char*> films[] = {{"tvnet", "TVNET VIDEO OK!"},
-                                                                {"brimlow_software", "BRIMLOW VIDEO OK!"},
-                                                                {"mossgate_studios", "MOSSGATE STUDIOS VIDEO OK!"},
-                                                                {"abertura", "OPENING VIDEO OK!"}};
+    static const std::pair<const char*, const char*> films[] = {
+        {"tvnet", "TVNET VIDEO OK!"},
+        {"brimlow_software", "BRIMLOW VIDEO OK!"},
+        {"mossgate_studios", "MOSSGATE STUDIOS VIDEO OK!"},
+        {"abertura", "OPENING VIDEO OK!"}};
     for (const auto& [name, line] : films) {
         if (QuitRequested()) return true;
         if (!FormCine->PlayVideo(name, false, false, false)) {

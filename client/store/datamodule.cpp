@@ -23,7 +23,9 @@ void TDataSet::Close() {
     active_ = false;
 }
 
-void TDataSet::SetRecNo(int row) { recNo_ = row < 0 ? -1 : std::min(row, RecordCount()); }
+void TDataSet::SetRecNo(int row) {
+    recNo_ = row < 0 ? -1 : std::min(row, RecordCount());
+}
 
 fb::Value TDataSet::Field(const std::string& name) const {
     if (Eof()) return std::nullopt;
@@ -39,15 +41,22 @@ int64_t TDataSet::FieldInt(const std::string& name) const {
     return value;
 }
 
-TdmMain::TdmMain(QObject* parent) : QObject(parent) { setObjectName("dmMain"); }
-
-bool TdmMain::OpenConnection() { return SQLConnection.Open(QuestionDatabase(AppFile("database\\qzd.fdb"))); }
-
-void TdmMain::CloseDataSets() {
-    for (TDataSet* set : {&cdsPacote, &cdsGrupo, &cdsCategorias, &cdsPerguntas}) set->Close();
+TdmMain::TdmMain(QObject* parent) : QObject(parent) {
+    setObjectName("dmMain");
 }
 
-bool TdmMain::OpenPackages() { return cdsPacote.Open(SQLConnection); }
+bool TdmMain::OpenConnection() {
+    return SQLConnection.Open(QuestionDatabase(AppFile("database\\qzd.fdb")));
+}
+
+void TdmMain::CloseDataSets() {
+    for (TDataSet* set : {&cdsPacote, &cdsGrupo, &cdsCategorias, &cdsPerguntas})
+        set->Close();
+}
+
+bool TdmMain::OpenPackages() {
+    return cdsPacote.Open(SQLConnection);
+}
 
 bool TdmMain::OpenGroups() {
     if (!cdsCategorias.Open(SQLConnection)) return false;
@@ -74,7 +83,8 @@ std::string TdmMain::categNOME() const {
         if (data.columns[i] == "DESCRICAO") name = i;
     }
     for (const auto& row : data.rows)
-        if (row[id] && *row[id] == std::to_string(category)) return TrimBlanks(row[name].value_or("")).substr(0, 30);
+        if (row[id] && *row[id] == std::to_string(category))
+            return TrimBlanks(row[name].value_or("")).substr(0, 30);
     return {};
 }
 

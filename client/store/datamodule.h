@@ -8,7 +8,7 @@
 #include <QObject>
 
 class TDataSet {
-public:
+  public:
     explicit TDataSet(std::string sql) : SQL(std::move(sql)) {}
 
     std::string SQL;
@@ -31,7 +31,7 @@ public:
     int64_t FieldInt(const std::string& name) const;
     const fb::Result& Data() const { return data_; }
 
-private:
+  private:
     fb::Result data_;
     int recNo_ = -1;
     bool active_ = false;
@@ -39,7 +39,7 @@ private:
 
 class TdmMain : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TdmMain(QObject* parent);
 
     fb::Connection SQLConnection;
@@ -55,7 +55,7 @@ public:
     bool Connected() const { return SQLConnection.IsOpen(); }
     void CloseDataSets();
     bool OpenPackages();
-    bool OpenGroups();  // also reopens after cdsPacote moves
+    bool OpenGroups(); // also reopens after cdsPacote moves
     bool OpenQuestions();
     void CloseAll();
     const std::string& LastError() const { return SQLConnection.LastError(); }
@@ -63,7 +63,8 @@ public:
     // The category name of cdsGrupo's current row, at most 30 characters.
     std::string categNOME() const;
     // The ad-hoc statement: one statement, committed on its own.
-    bool ExecuteMisce(const std::string& sql, const std::vector<fb::Param>& params = {}, fb::Result* result = nullptr);
+    bool ExecuteMisce(const std::string& sql, const std::vector<fb::Param>& params = {},
+                      fb::Result* result = nullptr);
 };
 
 extern TdmMain* dmMain;

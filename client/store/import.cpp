@@ -31,7 +31,7 @@ void InsertUnlessThere(fb::Connection& db, size_t index, const std::string& inse
     ProcessMessages();
 }
 
-}  // namespace
+} // namespace
 
 bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress) {
     std::string content, error;
@@ -45,7 +45,8 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
         LogLine("PACKAGE IMPORT: " + fileName + " refused, nothing changed: " + why);
         return false;
     }
-    for (const auto& line : file.unreadable) Skipped(line.index, line.why);
+    for (const auto& line : file.unreadable)
+        Skipped(line.index, line.why);
     if (progress.start) progress.start(static_cast<int>(file.lines.size()) - 1);
 
     using TKind = TPackageLine::TKind;
@@ -61,45 +62,47 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
         if (progress.step) progress.step(static_cast<int>(index));
         const TPackageLine& line = file.lines[index];
         switch (line.kind) {
-            case TKind::Package:
-                // Each package is replaced whole: what came before it is kept for good.
-                if (!db.Commit() || !db.Begin()) return stop("cannot commit: " + db.LastError());
-                package = line.number;
-                if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {package, line.name})) {
-                    const std::string why = db.LastError();
-                    fb::Result found;
-                    if (!db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {package}, &found) ||
-                        found.rows.empty() || found.rows[0][0].value_or("0") == "0") {
-                        Skipped(index, why);
-                    } else if (!db.Execute("DELETE FROM PERGUNTAS WHERE IDPACOTE = ?", {package})) {
-                        // Installed before: its questions are replaced by the ones that follow.
-                        return stop("cannot replace the questions of package " + std::to_string(package) + ": " +
-                                    db.LastError());
-                    }
-                    ProcessMessages();
+        case TKind::Package:
+            // Each package is replaced whole: what came before it is kept for good.
+            if (!db.Commit() || !db.Begin()) return stop("cannot commit: " + db.LastError());
+            package = line.number;
+            if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {package, line.name})) {
+                const std::string why = db.LastError();
+                fb::Result found;
+                if (!db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {package}, &found) ||
+                    found.rows.empty() || found.rows[0][0].value_or("0") == "0") {
+                    Skipped(index, why);
+                } else if (!db.Execute("DELETE FROM PERGUNTAS WHERE IDPACOTE = ?", {package})) {
+                    // Installed before: its questions are replaced by the ones that follow.
+                    return stop("cannot replace the questions of package " + std::to_string(package) + ": " +
+                                db.LastError());
                 }
-                break;
-            case TKind::Category:
-                InsertUnlessThere(db, index, "INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)",
-                                  {line.number, line.name}, "SELECT COUNT(*) FROM CATEGORIA WHERE IDCATEGORIA = ?",
-                                  line.number);
-                break;
-            case TKind::Group:
-                InsertUnlessThere(db, index,
-                                  "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, "
-                                  "SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                                  {line.number, fb::DateOrNull(line.date), line.time, line.total, line.serverOnly,
-                                   line.category, package},
-                                  "SELECT COUNT(*) FROM GRUPOS WHERE IDGRUPO = ?", line.number);
-                break;
-            case TKind::Question:
-                if (!db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (?, ?, ?, ?, ?)",
-                                {package, line.number, line.level, std::string("F"), fb::Blob{line.stored}})) {
-                    Skipped(index, db.LastError());
-                    ProcessMessages();
-                }
-                break;
-            case TKind::None: break;
+                ProcessMessages();
+            }
+            break;
+        case TKind::Category:
+            InsertUnlessThere(db, index, "INSERT INTO CATEGORIA (IDCATEGORIA, DESCRICAO) VALUES (?, ?)",
+                              {line.number, line.name},
+                              "SELECT COUNT(*) FROM CATEGORIA WHERE IDCATEGORIA = ?", line.number);
+            break;
+        case TKind::Group:
+            InsertUnlessThere(db, index,
+                              "INSERT INTO GRUPOS (IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, "
+                              "SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                              {line.number, fb::DateOrNull(line.date), line.time, line.total, line.serverOnly,
+                               line.category, package},
+                              "SELECT COUNT(*) FROM GRUPOS WHERE IDGRUPO = ?", line.number);
+            break;
+        case TKind::Question:
+            if (!db.Execute(
+                    "INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (?, ?, ?, ?, ?)",
+                    {package, line.number, line.level, std::string("F"), fb::Blob{line.stored}})) {
+                Skipped(index, db.LastError());
+                ProcessMessages();
+            }
+            break;
+        case TKind::None:
+            break;
         }
     }
     if (!db.Commit()) return stop("cannot commit: " + db.LastError());

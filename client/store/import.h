@@ -9,9 +9,9 @@ class Connection;
 }
 
 struct TImportProgress {
-    std::function<void(int maximum)> start;  // lines - 1
-    std::function<void(int position)> step;  // the index of the line at hand
-    std::function<bool()> cancelled;         // asked between lines: stop and keep the file
+    std::function<void(int maximum)> start; // lines - 1
+    std::function<void(int position)> step; // the index of the line at hand
+    std::function<bool()> cancelled;        // asked between lines: stop and keep the file
 };
 
 // Reads and checks the whole package file first; a file that cannot be read (or is not a

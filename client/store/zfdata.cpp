@@ -37,8 +37,8 @@ bool TQuestionFetch::NextGroup() {
 bool TQuestionFetch::FetchQuestion(int group, char level) {
     fb::Result result;
     // Reading more of the stored text than a record can fill would only waste time.
-    if (!connection_.Execute("EXECUTE PROCEDURE BUSCAR_PERGUNTA(?, ?)", {int64_t{group}, std::string(1, level)},
-                             &result, kMaxStoredBytes) ||
+    if (!connection_.Execute("EXECUTE PROCEDURE BUSCAR_PERGUNTA(?, ?)",
+                             {int64_t{group}, std::string(1, level)}, &result, kMaxStoredBytes) ||
         result.rows.empty())
         return false;
     const std::string stored = result.rows[0][0].value_or("");
@@ -58,4 +58,3 @@ bool TQuestionFetch::DecodeQuestion(const std::string& stored, bool useLocalKey)
     CorrectAnswer = record->correct;
     return true;
 }
-

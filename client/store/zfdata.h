@@ -15,7 +15,7 @@ class Connection;
 
 // The questions' side: the chosen groups and the question at hand.
 class TQuestionFetch {
-public:
+  public:
     // Fetches through `connection` (the data module's).
     explicit TQuestionFetch(fb::Connection& connection);
 
@@ -24,7 +24,7 @@ public:
     std::array<std::string, 4> Answers;
     int CorrectAnswer = 0;
     char Level = 0;
-    std::vector<std::string> Groups;  // group numbers in decimal, in the order chosen
+    std::vector<std::string> Groups; // group numbers in decimal, in the order chosen
     int GroupCursor = -1;
     int CurrentGroup = -1;
     std::vector<std::string> ServerPackages;
@@ -35,12 +35,12 @@ public:
     bool FetchQuestion(int group, char level);
     bool DecodeQuestion(const std::string& stored, bool useLocalKey);
 
-private:
+  private:
     fb::Connection& connection_;
 };
 
 class TZfData : public TQuestionFetch, public TGameSession {
-public:
+  public:
     using TQuestionFetch::TQuestionFetch;
 };
 

@@ -24,7 +24,7 @@ bool ReadColour(const QString& line, qsizetype& pos, QColor& colour) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TCreditLine ParseCreditLine(const QString& line) {
     TCreditLine result;
@@ -43,7 +43,7 @@ TCreditLine ParseCreditLine(const QString& line) {
             pos = after;
             continue;
         } else
-            break;  // "&&" and anything else belong to the text
+            break; // "&&" and anything else belong to the text
         pos += 2;
     }
     result.Text = line.mid(pos);
@@ -64,7 +64,8 @@ TScrollingCredits::TScrollingCredits(const QString& name, const QRect& geometry,
 
 void TScrollingCredits::SetCredits(const QStringList& lines) {
     lines_.clear();
-    for (const QString& line : lines) lines_.push_back(ParseCreditLine(line));
+    for (const QString& line : lines)
+        lines_.push_back(ParseCreditLine(line));
     Measure();
     offset_ = 0;
 }

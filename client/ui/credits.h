@@ -30,14 +30,20 @@ TCreditLine ParseCreditLine(const QString& line);
 
 class TScrollingCredits : public QWidget {
     Q_OBJECT
-public:
+  public:
     TScrollingCredits(const QString& name, const QRect& geometry, QWidget* parent);
 
     void SetCredits(const QStringList& lines);
     // A program-folder picture; without one the area is plain navy.
     void SetBackgroundPicture(const std::string& name);
-    void SetTextFont(const QFont& font) { font_ = font; Measure(); }
-    void SetTextColour(const QColor& colour) { colour_ = colour; update(); }
+    void SetTextFont(const QFont& font) {
+        font_ = font;
+        Measure();
+    }
+    void SetTextColour(const QColor& colour) {
+        colour_ = colour;
+        update();
+    }
     void SetInterval(int ms) { timer_.setInterval(ms); }
     int Interval() const { return timer_.interval(); }
 
@@ -56,12 +62,12 @@ public:
     const std::vector<TCreditLine>& Lines() const { return lines_; }
     QFont LineFont(const TCreditLine& line) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
-private:
+  private:
     void Measure();
 
     QTimer timer_;

@@ -21,7 +21,9 @@ TClientForm::TClientForm(const QString& caption, QWidget* parent, QSize size)
     setModal(true);
 }
 
-int TClientForm::ShowModal() { return exec(); }
+int TClientForm::ShowModal() {
+    return exec();
+}
 
 void TClientForm::SetBackground(const std::string& pictureName) {
     background_ = QPixmap(QString::fromStdString(AppFile(pictureName)));

@@ -9,19 +9,19 @@
 
 class TClientForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     TClientForm(const QString& caption, QWidget* parent, QSize size = {800, 600});
 
     // Modal display; returns when the form closes.
     int ShowModal();
     void SetBackground(const std::string& pictureName);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QPixmap background_;
 };
 

@@ -5,15 +5,15 @@
 
 class TEllipseGauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     TEllipseGauge(int maximum, QWidget* parent) : QWidget(parent), maximum_(maximum) {}
     void SetPosition(int position);
     int Position() const { return position_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     int maximum_;
     int position_ = 0;
 };

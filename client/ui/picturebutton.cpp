@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-TPictureButton::TPictureButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent)
+TPictureButton::TPictureButton(const QString& name, const QString& text, const QRect& geometry,
+                               QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(name);
     setText(text);
@@ -15,7 +16,9 @@ TPictureButton::TPictureButton(const QString& name, const QString& text, const Q
 }
 
 void TPictureButton::LoadPictures(const std::string& base) {
-    const auto load = [&](const char* suffix) { return QPixmap(QString::fromStdString(AppFile(base + suffix))); };
+    const auto load = [&](const char* suffix) {
+        return QPixmap(QString::fromStdString(AppFile(base + suffix)));
+    };
     normal_ = load(".png");
     hover_ = load("_hover.png");
     pressed_ = load("_down.png");

@@ -8,19 +8,19 @@
 
 class TPictureButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     TPictureButton(const QString& name, const QString& text, const QRect& geometry, QWidget* parent);
 
     // Loads "<base>.png", "<base>_hover.png", "<base>_down.png" and "<base>_off.png"
     // from the program folder; missing ones fall back to the normal picture.
     void LoadPictures(const std::string& base);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     QPixmap normal_, hover_, pressed_, disabled_;
     bool inside_ = false;
 };

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-std::string MD5Raw(const std::string& text);  // 16 raw bytes
-std::string MD5Hex(const std::string& text);  // 32 upper-case hex digits
+std::string MD5Raw(const std::string& text); // 16 raw bytes
+std::string MD5Hex(const std::string& text); // 32 upper-case hex digits
 
 std::string Base64Encode(const std::string& bytes);
 // Groups of four; a short final group is ignored. Raises EConvertError on a character
@@ -15,7 +15,7 @@ std::string Base64Encode(const std::string& bytes);
 std::string Base64Decode(const std::string& text);
 
 class TPakAES {
-public:
+  public:
     TPakAES() = default;
     ~TPakAES();
     TPakAES(const TPakAES&) = delete;
@@ -36,6 +36,6 @@ public:
     // As OpenSealed, but tells an invalid text (nullopt) from a sealed empty payload.
     std::optional<std::string> TryOpenSealed(const std::string& text) const;
 
-private:
-    std::string key_;  // MD5 of the key text
+  private:
+    std::string key_; // MD5 of the key text
 };

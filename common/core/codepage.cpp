@@ -38,7 +38,7 @@ long NextUtf8(const std::string& text, size_t& i) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 char32_t Cp1252Char(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 && kHigh[byte - 0x80] ? kHigh[byte - 0x80] : char32_t(byte);
@@ -54,7 +54,8 @@ int Cp1252Byte(char32_t c) {
 std::string Cp1252ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) AppendUtf8(out, Cp1252Char(b));
+    for (unsigned char b : bytes)
+        AppendUtf8(out, Cp1252Char(b));
     return out;
 }
 
@@ -76,12 +77,18 @@ char32_t FoldedCp1252Char(unsigned char byte) {
     const char32_t c = Cp1252Char(byte);
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
     switch (c) {
-        case 0x0160: return 0x0161;  // Š
-        case 0x0152: return 0x0153;  // Œ
-        case 0x017D: return 0x017E;  // Ž
-        case 0x0178: return 0x00FF;  // Ÿ
-        case 0x00B5: return 0x03BC;  // µ folds to the Greek letter
-        default: return c;
+    case 0x0160:
+        return 0x0161; // Š
+    case 0x0152:
+        return 0x0153; // Œ
+    case 0x017D:
+        return 0x017E; // Ž
+    case 0x0178:
+        return 0x00FF; // Ÿ
+    case 0x00B5:
+        return 0x03BC; // µ folds to the Greek letter
+    default:
+        return c;
     }
 }
 

@@ -14,7 +14,7 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadFileText(const std::string& fileName, std::string* content, std::string* error) {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check then refuses it.

@@ -10,5 +10,5 @@ bool ReadFileText(const std::string& fileName, std::string* content, std::string
 // Writes the content under a new name beside the file, flushes it to the disk and renames
 // it over the file, so a reader sees the old content or the new one, never a mix.
 // `mode` is the new file's permission bits.
-bool WriteFileAtomically(const std::string& fileName, const std::string& content, std::string* error = nullptr,
-                         unsigned mode = 0644);
+bool WriteFileAtomically(const std::string& fileName, const std::string& content,
+                         std::string* error = nullptr, unsigned mode = 0644);

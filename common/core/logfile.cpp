@@ -24,7 +24,7 @@ TLogFile::~TLogFile() {
 void TLogFile::WriteLine(const std::string& text) {
     if (!opened_) return;
     const std::time_t now = std::time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&now, &local);
     const std::string line = FormatLogLine(text, local);
     // A full disk must not take the game down; the log just stops growing.

@@ -7,7 +7,7 @@
 #include <string>
 
 class TLogFile {
-public:
+  public:
     explicit TLogFile(const std::string& fileName);
     ~TLogFile();
     TLogFile(const TLogFile&) = delete;
@@ -16,7 +16,7 @@ public:
     void WriteLine(const std::string& text);
     bool Opened() const { return opened_; }
 
-private:
+  private:
     FILE* file_ = nullptr;
     bool opened_ = false;
 };

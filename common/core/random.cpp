@@ -11,9 +11,13 @@ void Randomize() {
     RandSeed(static_cast<uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
 }
 
-void RandSeed(uint32_t seed) { Rng().seed(seed); }
+void RandSeed(uint32_t seed) {
+    Rng().seed(seed);
+}
 
-int Random(int n) { return Random(Rng(), n); }
+int Random(int n) {
+    return Random(Rng(), n);
+}
 
 int Random(std::mt19937& rng, int n) {
     if (n <= 0) return 0;

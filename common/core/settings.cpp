@@ -53,7 +53,7 @@ TSecrets& Current() {
     return secrets;
 }
 
-}  // namespace
+} // namespace
 
 TSecrets DefaultSecrets() {
     bool ok;
@@ -61,7 +61,18 @@ TSecrets DefaultSecrets() {
     s.DatabaseUser = "SYSDBA";
     s.DatabasePassword = "plumtoads";
     s.QuestionKey = FromHex("9e2b71c4058fd36a1be04f7c93d8265a0f71e8b4c23d966fa85e17c0349bd2e1", &ok);
-    s.RecordsKey = FromHex("1107" "1a03" "1e0c" "1502" "1908" "1d04" "130e" "0117" "0b1c" "0610" "09", &ok);
+    s.RecordsKey = FromHex("1107"
+                           "1a03"
+                           "1e0c"
+                           "1502"
+                           "1908"
+                           "1d04"
+                           "130e"
+                           "0117"
+                           "0b1c"
+                           "0610"
+                           "09",
+                           &ok);
     s.StartupPassphrase = "zfmg";
     s.AccountServerKey = FromHex("c3581ef0277d9a4be6130cb52f8841d97a6ef20dbb34915c0e6f", &ok);
     s.RoomServerKey = FromHex("5bd10e8c3fa27649e0c215db7384fe1a9c605de2417bb80f93ac", &ok);
@@ -71,7 +82,9 @@ TSecrets DefaultSecrets() {
     return s;
 }
 
-const TSecrets& Secrets() { return Current(); }
+const TSecrets& Secrets() {
+    return Current();
+}
 
 bool LoadSecrets(const std::string& fileName, std::string* error) {
     std::error_code missing;
@@ -101,7 +114,8 @@ bool LoadSecrets(const std::string& fileName, std::string* error) {
         }
         if (value.size() < field->least || value.size() > field->most) {
             if (error)
-                *error = where + name + " must be " + Lengths(*field) + ", not " + std::to_string(value.size());
+                *error =
+                    where + name + " must be " + Lengths(*field) + ", not " + std::to_string(value.size());
             return false;
         }
         loaded.*(field->member) = value;

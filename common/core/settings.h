@@ -8,13 +8,13 @@
 struct TSecrets {
     std::string DatabaseUser;
     std::string DatabasePassword;
-    std::string QuestionKey;            // 32 bytes: ordinary question records
-    std::string RecordsKey;             // 21 control characters: the records file
-    std::string StartupPassphrase;      // 4 lower-case letters: transport key before any conversation
-    std::string AccountServerKey;       // 26 bytes
-    std::string RoomServerKey;          // 26 bytes
-    std::string IndexPassphraseSuffix;  // update index: base name + this suffix
-    std::string MirrorUser;             // HTTP mirrors, Basic authentication
+    std::string QuestionKey;           // 32 bytes: ordinary question records
+    std::string RecordsKey;            // 21 control characters: the records file
+    std::string StartupPassphrase;     // 4 lower-case letters: transport key before any conversation
+    std::string AccountServerKey;      // 26 bytes
+    std::string RoomServerKey;         // 26 bytes
+    std::string IndexPassphraseSuffix; // update index: base name + this suffix
+    std::string MirrorUser;            // HTTP mirrors, Basic authentication
     std::string MirrorPassword;
 };
 

@@ -59,7 +59,8 @@ std::string PackLength(uint16_t value) {
 
 uint16_t UnpackLength(const std::string& text) {
     if (text.size() < 2) throw EConvertError("a length needs two characters");
-    return static_cast<uint16_t>(static_cast<unsigned char>(text[0]) * 256 + static_cast<unsigned char>(text[1]));
+    return static_cast<uint16_t>(static_cast<unsigned char>(text[0]) * 256 +
+                                 static_cast<unsigned char>(text[1]));
 }
 
 std::string PadText(const std::string& text, int width, char fill, int mode) {
@@ -76,8 +77,10 @@ std::string PadText(const std::string& text, int width, char fill, int mode) {
 
 std::string TrimBlanks(const std::string& text) {
     size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
     return text.substr(first, last - first);
 }
 

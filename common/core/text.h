@@ -11,7 +11,7 @@
 // Raised where a text that should hold a number (or an encoded value) does not.
 // Callers that read outside input guard it and treat the input as unreadable.
 class EConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -5,7 +5,8 @@
 QString FromCp1252(const std::string& bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
-    for (unsigned char c : bytes) *out++ = QChar(static_cast<char16_t>(Cp1252Char(c)));
+    for (unsigned char c : bytes)
+        *out++ = QChar(static_cast<char16_t>(Cp1252Char(c)));
     return text;
 }
 

@@ -4,8 +4,10 @@
 
 static QString Trimmed(const QString& text) {
     qsizetype first = 0, last = text.size();
-    while (first < last && text[first].unicode() <= ' ') ++first;
-    while (last > first && text[last - 1].unicode() <= ' ') --last;
+    while (first < last && text[first].unicode() <= ' ')
+        ++first;
+    while (last > first && text[last - 1].unicode() <= ' ')
+        --last;
     return text.mid(first, last - first);
 }
 
@@ -15,4 +17,6 @@ bool EditIsBlank(QLineEdit* edit, bool writeBack) {
     return trimmed.isEmpty();
 }
 
-int TrimmedLength(const QLineEdit* edit) { return static_cast<int>(Trimmed(edit->text()).size()); }
+int TrimmedLength(const QLineEdit* edit) {
+    return static_cast<int>(Trimmed(edit->text()).size());
+}

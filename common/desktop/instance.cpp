@@ -16,9 +16,11 @@
 
 namespace {
 
-int ownFile = -1;  // our title file, locked for as long as we live
+int ownFile = -1; // our title file, locked for as long as we live
 
-std::string OwnName() { return std::to_string(getpid()); }
+std::string OwnName() {
+    return std::to_string(getpid());
+}
 
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
@@ -40,7 +42,7 @@ std::string ReadAll(int fd) {
     return data;
 }
 
-}  // namespace
+} // namespace
 
 std::string WindowRegistryFolder() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -48,15 +50,17 @@ std::string WindowRegistryFolder() {
                                              : "/tmp/quibo-windows-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
     // Only a private folder of our own is trusted; anyone could have made the /tmp one.
-    struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077))
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077))
         return {};
     return folder;
 }
 
 bool PublishWindowTitles(const std::vector<std::string>& titles) {
     std::string content;
-    for (const auto& t : titles) content += t + '\n';
+    for (const auto& t : titles)
+        content += t + '\n';
     const std::string folder = WindowRegistryFolder();
     if (folder.empty()) return false;
 
@@ -98,7 +102,8 @@ std::vector<std::string> PublishedWindowTitles() {
         if (!ours && flock(fd, LOCK_SH | LOCK_NB) == 0) {
             // Nobody holds it: its process has ended. Remove it unless it was replaced
             // by a live one in the meantime.
-            struct stat opened{}, named{};
+            struct stat opened {
+            }, named{};
             if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino)
                 unlink(path.c_str());
             close(fd);
@@ -121,7 +126,8 @@ std::vector<std::string> ParseCommaText(const std::string& text) {
     size_t i = 0;
     const auto separator = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
     while (i < text.size()) {
-        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+            ++i;
         if (i >= text.size()) break;
         std::string item;
         if (text[i] == '"') {
@@ -137,8 +143,10 @@ std::vector<std::string> ParseCommaText(const std::string& text) {
                 }
             }
         }
-        while (i < text.size() && !separator(text[i])) item += text[i++];
-        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+        while (i < text.size() && !separator(text[i]))
+            item += text[i++];
+        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+            ++i;
         if (i < text.size() && text[i] == ',') ++i;
         items.push_back(item);
     }
@@ -164,7 +172,7 @@ bool IsAlreadyRunning(const std::string& commaList, std::string* matched) {
 namespace {
 
 class TitleWatcher : public QObject {
-public:
+  public:
     explicit TitleWatcher(QObject* parent) : QObject(parent) {
         timer_.setSingleShot(true);
         timer_.setInterval(0);
@@ -177,7 +185,7 @@ public:
         if (titles != published_ && PublishWindowTitles(titles)) published_ = titles;
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
         if ((type == QEvent::WindowTitleChange || type == QEvent::Destroy || type == QEvent::Show) &&
@@ -186,12 +194,12 @@ protected:
         return false;
     }
 
-private:
+  private:
     QTimer timer_;
     std::vector<std::string> published_;
 };
 
-}  // namespace
+} // namespace
 
 void WatchWindowTitles() {
     auto* watcher = new TitleWatcher(qApp);

@@ -18,7 +18,9 @@ static std::string& AppPathStore() {
     return path;
 }
 
-const std::string& AppPath() { return AppPathStore(); }
+const std::string& AppPath() {
+    return AppPathStore();
+}
 
 void SetAppPath(const std::string& folder) {
     std::string path = folder.empty() ? "." : folder;
@@ -55,7 +57,9 @@ std::string ResolveIn(const std::string& folder, const std::string& name) {
     return at.string();
 }
 
-std::string AppFile(const std::string& name) { return ResolveIn(AppPath(), name); }
+std::string AppFile(const std::string& name) {
+    return ResolveIn(AppPath(), name);
+}
 
 void WaitMilliseconds(int ms) {
     if (ms < 0) ms = 0;
@@ -71,7 +75,8 @@ void WaitMilliseconds(int ms) {
 bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, const std::string& workDir) {
     if (argv.empty() || argv[0].empty()) return false;
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const bool searchPath = argv[0].find('/') == std::string::npos;
 
@@ -103,7 +108,7 @@ bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, co
         int error = 0;
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) error = errno;
         if (!error) {
-            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // no inherited handles
+            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); // no inherited handles
             if (searchPath)
                 execvp(args[0], args.data());
             else
@@ -116,7 +121,8 @@ bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, co
     close(report[1]);
     int error = 0;
     ssize_t got;
-    do got = read(report[0], &error, sizeof error);
+    do
+        got = read(report[0], &error, sizeof error);
     while (got < 0 && errno == EINTR);
     close(report[0]);
     // Detached: reaps the short-lived middle process. Waited: blocks until the program ends.

@@ -24,4 +24,5 @@ void WaitMilliseconds(int ms);
 // Starts argv[0] with the arguments (no shell), in `workDir` when given. `hidden` gives
 // the program no terminal input or output. With `wait`, blocks until it has ended.
 // True when the program started.
-bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, const std::string& workDir = {});
+bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait,
+                const std::string& workDir = {});

@@ -24,45 +24,45 @@
 
 namespace music {
 
-int pitch(std::string_view name);  // "C#4" -> 61, middle C is C4
+int pitch(std::string_view name); // "C#4" -> 61, middle C is C4
 
 struct Note {
-  double beat, len;
-  int midi;
-  double vel;
-  double gate;  // share of the written length that sounds
+    double beat, len;
+    int midi;
+    double vel;
+    double gate; // share of the written length that sounds
 };
 
 struct Track {
-  std::string name;
-  Voice voice = Voice::Strings;
-  double gain = 1.0;
-  double pan = 0.0;   // -1 left .. 1 right
-  double send = 0.2;  // share sent to the room
-  bool chorus = false;
-  double gate = 0.92;
-  int center = 62;  // voicing centre of chord names
-  int transpose = 0;
-  std::vector<Note> notes;
+    std::string name;
+    Voice voice = Voice::Strings;
+    double gain = 1.0;
+    double pan = 0.0;  // -1 left .. 1 right
+    double send = 0.2; // share sent to the room
+    bool chorus = false;
+    double gate = 0.92;
+    int center = 62; // voicing centre of chord names
+    int transpose = 0;
+    std::vector<Note> notes;
 
-  Track& note(double beat, double len, int midi, double vel = 0.8);
-  Track& chordAt(double beat, double len, std::string_view symbol, double vel = 0.8);
-  double seq(double beat, std::string_view text, double vel = 0.8);  // returns the end beat
-  Track& grid(double beat, double step, std::string_view pattern, int midi, double vel = 0.8);
-  std::vector<int> chord(std::string_view symbol) const;
+    Track& note(double beat, double len, int midi, double vel = 0.8);
+    Track& chordAt(double beat, double len, std::string_view symbol, double vel = 0.8);
+    double seq(double beat, std::string_view text, double vel = 0.8); // returns the end beat
+    Track& grid(double beat, double step, std::string_view pattern, int midi, double vel = 0.8);
+    std::vector<int> chord(std::string_view symbol) const;
 };
 
 struct Song {
-  std::string name;
-  bool loop = false;
-  double lengthBeats = 0.0;
-  std::vector<std::pair<double, double>> tempo;  // (from beat, beats per minute)
-  double room = 0.82, damp = 0.35, wet = 1.0;
-  double tail = 2.0;  // one-shot pieces: seconds kept after the last beat, faded to silence
-  std::deque<Track> tracks;
+    std::string name;
+    bool loop = false;
+    double lengthBeats = 0.0;
+    std::vector<std::pair<double, double>> tempo; // (from beat, beats per minute)
+    double room = 0.82, damp = 0.35, wet = 1.0;
+    double tail = 2.0; // one-shot pieces: seconds kept after the last beat, faded to silence
+    std::deque<Track> tracks;
 
-  Track& add(std::string trackName, Voice voice, double gainDb, double pan, double send);
-  double seconds(double beat) const;
+    Track& add(std::string trackName, Voice voice, double gainDb, double pan, double send);
+    double seconds(double beat) const;
 };
 
 // Root pitch class (0..11) and intervals of a chord name such as "F#m7", "Bb", "C7b9".
@@ -73,4 +73,4 @@ Stereo render(const Song& song, bool normalise = true);
 
 bool writeWav(const std::string& path, const Stereo& audio);
 
-}  // namespace music
+} // namespace music

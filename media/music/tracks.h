@@ -11,4 +11,4 @@ namespace music {
 std::vector<std::string> trackNames();
 Song compose(const std::string& name);
 
-}  // namespace music
+} // namespace music

@@ -33,8 +33,8 @@ struct Rng {
         s ^= s << 5;
         return s;
     }
-    double uni() { return next() / 4294967296.0; }  // [0, 1)
-    double bi() { return uni() * 2.0 - 1.0; }       // [-1, 1)
+    double uni() { return next() / 4294967296.0; } // [0, 1)
+    double bi() { return uni() * 2.0 - 1.0; }      // [-1, 1)
 };
 
 // Sine of a phase in cycles by table lookup; the additive voices call it millions of times.
@@ -42,7 +42,8 @@ double sinCycle(double phase) {
     constexpr int Size = 8192;
     static const std::vector<double> table = [] {
         std::vector<double> t(Size + 1);
-        for (int i = 0; i <= Size; ++i) t[i] = std::sin(2 * Pi * i / Size);
+        for (int i = 0; i <= Size; ++i)
+            t[i] = std::sin(2 * Pi * i / Size);
         return t;
     }();
     double x = (phase - std::floor(phase)) * Size;
@@ -52,7 +53,8 @@ double sinCycle(double phase) {
 
 uint32_t hashName(const std::string& s) {
     uint32_t h = 2166136261u;
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    for (unsigned char c : s)
+        h = (h ^ c) * 16777619u;
     return h;
 }
 
@@ -84,9 +86,9 @@ struct Buffer {
 };
 
 struct Note {
-    double start;  // seconds
-    double dur;    // seconds
-    double freq;   // Hz, 0 for unpitched
+    double start; // seconds
+    double dur;   // seconds
+    double freq;  // Hz, 0 for unpitched
     double vel;
 };
 
@@ -142,7 +144,9 @@ void brass(Buffer& out, const Note& n, Rng& rng) {
 // Muted trombone: each note opens like a wah, the basis of the sad fall.
 void wahbrass(Buffer& out, const Note& n, Rng& rng) {
     auto env = [&](double t) { return adsr(t, n.dur, 0.04, 0.1, 0.85, 0.12); };
-    auto bright = [&](double t) { return 1.4 - 1.0 * std::sin(Pi * std::min(t / std::max(n.dur, 0.2), 1.0)); };
+    auto bright = [&](double t) {
+        return 1.4 - 1.0 * std::sin(Pi * std::min(t / std::max(n.dur, 0.2), 1.0));
+    };
     additive(out, n, rng, 2, 5, n.dur > 0.6 ? 0.015 : 0.004, 6.0, 0.25, env, bright, 0.6);
 }
 
@@ -176,7 +180,8 @@ void pluck(Buffer& out, const Note& n, Rng& rng) {
     std::vector<double> line(period);
     Svf soft;
     soft.set(3000, 0.7);
-    for (auto& x : line) x = soft.lp(rng.bi());
+    for (auto& x : line)
+        x = soft.lp(rng.bi());
     size_t i0 = size_t(n.start * Rate);
     size_t len = size_t((n.dur + 2.0) * Rate);
     double damp = 0.996;
@@ -204,7 +209,8 @@ void timp(Buffer& out, const Note& n, Rng& rng) {
         ph1 += f / Rate;
         ph2 += 1.5 * f / Rate;
         ph3 += 1.99 * f / Rate;
-        double s = std::sin(2 * Pi * ph1) * std::exp(-t / 0.9) + 0.35 * std::sin(2 * Pi * ph2) * std::exp(-t / 0.4) +
+        double s = std::sin(2 * Pi * ph1) * std::exp(-t / 0.9) +
+                   0.35 * std::sin(2 * Pi * ph2) * std::exp(-t / 0.4) +
                    0.2 * std::sin(2 * Pi * ph3) * std::exp(-t / 0.25);
         s += 0.6 * thud.bp(rng.bi()) * std::exp(-t / 0.03);
         out.add(i0 + k, n.vel * 0.8 * s * std::min(t / 0.003, 1.0));
@@ -221,7 +227,8 @@ void boom(Buffer& out, const Note& n, Rng& rng) {
         double t = double(k) / Rate;
         double f = 42 + 70 * std::exp(-t / 0.06);
         ph += f / Rate;
-        double s = std::sin(2 * Pi * ph) * std::exp(-t / 0.55) + 0.8 * body.lp(rng.bi()) * std::exp(-t / 0.15);
+        double s =
+            std::sin(2 * Pi * ph) * std::exp(-t / 0.55) + 0.8 * body.lp(rng.bi()) * std::exp(-t / 0.15);
         out.add(i0 + k, n.vel * s * std::min(t / 0.002, 1.0));
     }
 }
@@ -233,12 +240,15 @@ void snareHit(Buffer& out, double start, double vel, Rng& rng) {
     rattle.set(2200, 0.9);
     for (size_t k = 0; k < len; ++k) {
         double t = double(k) / Rate;
-        double s = 0.9 * rattle.bp(rng.bi()) * std::exp(-t / 0.08) + 0.5 * std::sin(2 * Pi * 185 * t) * std::exp(-t / 0.045);
+        double s = 0.9 * rattle.bp(rng.bi()) * std::exp(-t / 0.08) +
+                   0.5 * std::sin(2 * Pi * 185 * t) * std::exp(-t / 0.045);
         out.add(i0 + k, vel * s * std::min(t / 0.001, 1.0));
     }
 }
 
-void snare(Buffer& out, const Note& n, Rng& rng) { snareHit(out, n.start, n.vel, rng); }
+void snare(Buffer& out, const Note& n, Rng& rng) {
+    snareHit(out, n.start, n.vel, rng);
+}
 
 // Snare roll rising from soft to full over the note.
 void roll(Buffer& out, const Note& n, Rng& rng) {
@@ -262,9 +272,10 @@ void cymbal(Buffer& out, const Note& n, Rng& rng) {
     for (size_t k = 0; k < len; ++k) {
         double t = double(k) / Rate;
         double sq = 0;
-        for (double p : partial) sq += std::sin(2 * Pi * p * 3.7 * t) > 0 ? 1.0 : -1.0;
+        for (double p : partial)
+            sq += std::sin(2 * Pi * p * 3.7 * t) > 0 ? 1.0 : -1.0;
         double s = 0.8 * hiss.hp(rng.bi()) + 0.15 * metal.hp(sq / 6.0);
-        s = 0.5 * s + 0.5 * air.lp(s);  // takes the edge off the very top
+        s = 0.5 * s + 0.5 * air.lp(s); // takes the edge off the very top
         double e = std::exp(-t / decay) * (0.6 + 0.4 * std::exp(-t / 0.08));
         out.add(i0 + k, n.vel * 0.25 * s * e * std::min(t / 0.002, 1.0));
     }
@@ -279,7 +290,8 @@ void tick(Buffer& out, const Note& n, Rng& rng) {
     click.set(f * 1.3, 2.0);
     for (size_t k = 0; k < len; ++k) {
         double t = double(k) / Rate;
-        double s = 1.2 * click.bp(rng.bi()) * std::exp(-t / 0.003) + 0.5 * std::sin(2 * Pi * f * t) * std::exp(-t / 0.01) +
+        double s = 1.2 * click.bp(rng.bi()) * std::exp(-t / 0.003) +
+                   0.5 * std::sin(2 * Pi * f * t) * std::exp(-t / 0.01) +
                    0.25 * std::sin(2 * Pi * f * 2.3 * t) * std::exp(-t / 0.004) +
                    0.15 * std::sin(2 * Pi * f * 0.25 * t) * std::exp(-t / 0.012);
         out.add(i0 + k, n.vel * s);
@@ -295,7 +307,8 @@ void buzzer(Buffer& out, const Note& n, Rng&) {
         double s = 0;
         for (double d : {1.0, 1.012}) {
             double f = n.freq * d;
-            for (int h = 1; h * f < Rate / 2.0 - 500 && h < 40; h += 2) s += std::sin(2 * Pi * h * f * t) / h;
+            for (int h = 1; h * f < Rate / 2.0 - 500 && h < 40; h += 2)
+                s += std::sin(2 * Pi * h * f * t) / h;
         }
         double e = std::min(t / 0.004, 1.0) * (t > n.dur ? std::exp(-(t - n.dur) / 0.02) : 1.0);
         out.add(i0 + k, n.vel * 0.5 * s * e);
@@ -337,7 +350,8 @@ void applause(Buffer& out, const Note& n, Rng& rng) {
     };
     Svf bed;
     bed.set(1500, 0.6);
-    for (size_t k = 0; k < len; ++k) out.add(i0 + k, n.vel * 0.12 * bed.bp(rng.bi()) * shape(double(k) / Rate));
+    for (size_t k = 0; k < len; ++k)
+        out.add(i0 + k, n.vel * 0.12 * bed.bp(rng.bi()) * shape(double(k) / Rate));
     int claps = int(n.dur * 70);
     for (int c = 0; c < claps; ++c) {
         double t0 = rng.uni() * n.dur;
@@ -348,17 +362,20 @@ void applause(Buffer& out, const Note& n, Rng& rng) {
         size_t base = i0 + size_t(t0 * Rate);
         for (size_t k = 0; k < cl; ++k) {
             double t = double(k) / Rate;
-            out.add(base + k, n.vel * 0.7 * amp * f.bp(rng.bi()) * std::exp(-t / 0.011) * std::min(t / 0.0008, 1.0));
+            out.add(base + k,
+                    n.vel * 0.7 * amp * f.bp(rng.bi()) * std::exp(-t / 0.011) * std::min(t / 0.0008, 1.0));
         }
     }
 }
 
 double noteFreq(const std::string& name) {
-    static const std::map<char, int> base = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
+    static const std::map<char, int> base = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
+                                             {'G', 7}, {'A', 9}, {'B', 11}};
     if (name.empty() || !base.count(char(std::toupper(name[0])))) return 0;
     int semi = base.at(char(std::toupper(name[0])));
     size_t i = 1;
-    while (i < name.size() && (name[i] == '#' || name[i] == 'b')) semi += name[i++] == '#' ? 1 : -1;
+    while (i < name.size() && (name[i] == '#' || name[i] == 'b'))
+        semi += name[i++] == '#' ? 1 : -1;
     int octave = std::stoi(name.substr(i));
     int midi = 12 * (octave + 1) + semi;
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -368,19 +385,20 @@ using Instrument = void (*)(Buffer&, const Note&, Rng&);
 
 const std::map<std::string, Instrument>& instruments() {
     static const std::map<std::string, Instrument> m = {
-        {"brass", brass},   {"wahbrass", wahbrass}, {"strings", strings}, {"bell", bell},
-        {"pluck", pluck},   {"timp", timp},         {"boom", boom},       {"snare", snare},
-        {"roll", roll},     {"cymbal", cymbal},     {"tick", tick},       {"buzzer", buzzer},
-        {"blip", blip},     {"whoosh", whoosh},     {"applause", applause}};
+        {"brass", brass}, {"wahbrass", wahbrass}, {"strings", strings},  {"bell", bell},
+        {"pluck", pluck}, {"timp", timp},         {"boom", boom},        {"snare", snare},
+        {"roll", roll},   {"cymbal", cymbal},     {"tick", tick},        {"buzzer", buzzer},
+        {"blip", blip},   {"whoosh", whoosh},     {"applause", applause}};
     return m;
 }
 
 bool writeWav(const std::string& path, const std::vector<double>& s) {
     double peak = 1e-9;
-    for (double v : s) peak = std::max(peak, std::fabs(v));
+    for (double v : s)
+        peak = std::max(peak, std::fabs(v));
     double g = std::pow(10.0, -3.0 / 20.0) / peak;
     std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };  // little-endian host
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); }; // little-endian host
     auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
     uint32_t bytes = uint32_t(s.size() * 2);
     f.write("RIFF", 4);
@@ -395,7 +413,8 @@ bool writeWav(const std::string& path, const std::vector<double>& s) {
     u16(16);
     f.write("data", 4);
     u32(bytes);
-    for (double v : s) u16(uint16_t(int16_t(std::lround(std::clamp(v * g, -1.0, 1.0) * 32767.0))));
+    for (double v : s)
+        u16(uint16_t(int16_t(std::lround(std::clamp(v * g, -1.0, 1.0) * 32767.0))));
     return bool(f);
 }
 
@@ -415,18 +434,21 @@ void render(const Sting& st, const std::string& outDir) {
     }
     // Cut the ringing tails once they have died below -60 dB of the peak.
     double peak = 1e-9;
-    for (double v : out.s) peak = std::max(peak, std::fabs(v));
+    for (double v : out.s)
+        peak = std::max(peak, std::fabs(v));
     size_t last = out.s.size();
-    while (last > size_t(end * Rate) && std::fabs(out.s[last - 1]) < peak * 0.001) --last;
+    while (last > size_t(end * Rate) && std::fabs(out.s[last - 1]) < peak * 0.001)
+        --last;
     out.s.resize(last);
-    for (size_t k = 0; k < std::min<size_t>(last, 220); ++k) out.s[last - 1 - k] *= k / 220.0;
+    for (size_t k = 0; k < std::min<size_t>(last, 220); ++k)
+        out.s[last - 1 - k] *= k / 220.0;
     if (!writeWav(outDir + "/" + st.name + ".wav", out.s)) {
         std::fprintf(stderr, "sfxsynth: cannot write %s\n", st.name.c_str());
         std::exit(1);
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -482,8 +504,10 @@ int main(int argc, char** argv) {
             freqs.push_back(f);
         }
         double share = 1.0 / std::sqrt(double(freqs.size()));
-        for (double f : freqs) st.events.push_back({word, Note{start * beat, length * beat, f, vel * share}});
+        for (double f : freqs)
+            st.events.push_back({word, Note{start * beat, length * beat, f, vel * share}});
     }
-    for (const auto& st : stings) render(st, argv[2]);
+    for (const auto& st : stings)
+        render(st, argv[2]);
     return 0;
 }

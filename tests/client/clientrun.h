@@ -32,7 +32,8 @@ inline fs::path InstalledFolder(const std::string& name, bool silent = true) {
     const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "runtime");
-    const std::string install = "cmake --install " QUIBO_BINARY_DIR " --prefix " + dir.string() + " > /dev/null";
+    const std::string install =
+        "cmake --install " QUIBO_BINARY_DIR " --prefix " + dir.string() + " > /dev/null";
     EXPECT_EQ(std::system(install.c_str()), 0);
     if (silent) std::ofstream(dir / "nosound.plz");
     setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
@@ -45,7 +46,7 @@ inline int RunClientOn(const fs::path& folder, const std::string& platform, cons
                        unsigned timeout = 60) {
     const pid_t pid = fork();
     if (pid == 0) {
-        alarm(timeout);  // a hang fails the test instead of stalling it
+        alarm(timeout); // a hang fails the test instead of stalling it
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         int argc = 1;
         char name[] = "quibo.vll";

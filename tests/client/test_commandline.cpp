@@ -13,15 +13,15 @@ TEST(ClientArgument, SplitsHostPortAndToken) {
         std::string token;
     } cases[] = {
         {"contas.zanfar.com.br:7001|" + token40, "contas.zanfar.com.br", 7001, token40.substr(0, 32)},
-        {"10.0.0.5|TOKEN", "10.0.0.5", 0, "TOKEN"},   // no ":": all of it is the host
-        {"host:7001", "host", 7001, ""},              // no "|": no token
-        {"host:|TOKEN", "host", 0, "TOKEN"},          // empty port reads as 0
+        {"10.0.0.5|TOKEN", "10.0.0.5", 0, "TOKEN"}, // no ":": all of it is the host
+        {"host:7001", "host", 7001, ""},            // no "|": no token
+        {"host:|TOKEN", "host", 0, "TOKEN"},        // empty port reads as 0
         {"host:7001|", "host", 7001, ""},
-        {"host:70x1|TOKEN", "", 0, ""},               // malformed port: no online play
+        {"host:70x1|TOKEN", "", 0, ""}, // malformed port: no online play
         {"host:-1|TOKEN", "", 0, ""},
         {"host:65536|TOKEN", "", 0, ""},
         {"host:1:2|TOKEN", "", 0, ""},
-        {"host:65535|a|b", "host", 65535, "a|b"},     // only the first bar splits
+        {"host:65535|a|b", "host", 65535, "a|b"}, // only the first bar splits
     };
     for (const auto& c : cases) {
         TAES_TCP_PARAMS params;
@@ -36,7 +36,7 @@ TEST(PackageHandOff, NamesThePackageAfterTheReversedKey) {
     TAES_TCP_PARAMS params;
     params.LocalKey = "0123456789ABCDEF0123456789ABCDEF";
     params.PackageLocation = "pacotes.zanfar.com.br/p";
-    EXPECT_TRUE(PackageHandOffCommand(params, "/games/quibo/").empty());  // nothing offered
+    EXPECT_TRUE(PackageHandOffCommand(params, "/games/quibo/").empty()); // nothing offered
 
     params.PackageNumber = 7;
     const std::vector<std::string> expected{"/games/quibo/quibo.exe", "/pkg", "pacotes.zanfar.com.br/p",

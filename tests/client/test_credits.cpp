@@ -36,7 +36,7 @@ void App() {
 // Steps run one after the other, each once its condition holds. A step's action runs
 // from its own event, so an action that opens a modal form does not stall the script.
 class Script {
-public:
+  public:
     void Then(std::function<bool()> ready, std::function<void()> act) { steps_.push_back({ready, act}); }
     void Start() {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
@@ -47,7 +47,7 @@ public:
     }
     bool Finished() const { return next_ == steps_.size(); }
 
-private:
+  private:
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;
@@ -57,9 +57,11 @@ private:
     QTimer poll_;
 };
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
-}  // namespace
+} // namespace
 
 TEST(CreditLine, LeadingCodesAreRead) {
     const QColor none;
@@ -80,7 +82,7 @@ TEST(CreditLine, LeadingCodesAreRead) {
         {"&&b não é negrito", {"&b não é negrito", false, false, false, none}},
         {"&bSolar && Quadrado", {"Solar & Quadrado", true, false, false, none}},
         {"texto &b no meio", {"texto &b no meio", false, false, false, none}},
-        {"&c256,0,0;fora", {"&c256,0,0;fora", false, false, false, none}},  // malformed: shown as written
+        {"&c256,0,0;fora", {"&c256,0,0;fora", false, false, false, none}}, // malformed: shown as written
         {"&c1,2;curta", {"&c1,2;curta", false, false, false, none}},
         {"&c1,2,3sem fim", {"&c1,2,3sem fim", false, false, false, none}},
         {"&xdesconhecido", {"&xdesconhecido", false, false, false, none}},
@@ -109,7 +111,7 @@ TEST(Credits, TheListStartsWithTheTitleAndEveryLineFitsTheArea) {
     EXPECT_TRUE(title.Bold && title.Underline);
     int empty = 0;
     for (const TCreditLine& line : credits.Lines()) {
-        EXPECT_FALSE(line.Text.startsWith('&')) << line.Text.toStdString();  // a mistyped code
+        EXPECT_FALSE(line.Text.startsWith('&')) << line.Text.toStdString(); // a mistyped code
         EXPECT_LE(QFontMetrics(credits.LineFont(line)).horizontalAdvance(line.Text), credits.width() - 8)
             << line.Text.toStdString();
         empty += line.Text.isEmpty();
@@ -127,7 +129,7 @@ TEST(Credits, LinesMoveOnlyWhileShownAndStartAgainAfterTheLast) {
     credits.Start();
     EXPECT_EQ(credits.Offset(), 0);
     QTest::qWait(100);
-    EXPECT_EQ(credits.Offset(), 0);  // hidden
+    EXPECT_EQ(credits.Offset(), 0); // hidden
 
     credits.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return credits.Offset() >= 5; }, 5000));
@@ -144,7 +146,8 @@ TEST(Credits, LinesMoveOnlyWhileShownAndStartAgainAfterTheLast) {
     // the top, then the first line again.
     credits.Start();
     EXPECT_GT(credits.CycleLength(), credits.height() + 3 * 19);
-    for (int n = 0; n < credits.CycleLength(); ++n) credits.Step();
+    for (int n = 0; n < credits.CycleLength(); ++n)
+        credits.Step();
     EXPECT_EQ(credits.Offset(), credits.CycleLength());
     credits.Step();
     EXPECT_EQ(credits.Offset(), 0);
@@ -165,14 +168,15 @@ TEST(MainMenu, OnlineWithoutAServerShowsTheOffLinePopup) {
         QString title, text;
         bool popupModal = false;
         Script script;
-        script.Then([] { return FormPOPUP->isVisible(); }, [&] {
-            title = FormPOPUP->lblTitulo->text();
-            text = FormPOPUP->lblTexto->text();
-            popupModal = FormPOPUP->isModal() && FormPOPUP->pnbOK->isVisible();
-            Click(FormPOPUP->pnbOK);
-        });
+        script.Then([] { return FormPOPUP->isVisible(); },
+                    [&] {
+                        title = FormPOPUP->lblTitulo->text();
+                        text = FormPOPUP->lblTexto->text();
+                        popupModal = FormPOPUP->isModal() && FormPOPUP->pnbOK->isVisible();
+                        Click(FormPOPUP->pnbOK);
+                    });
         script.Start();
-        Click(menu.pnbJogarOnline);  // returns when the modal pop-up has closed
+        Click(menu.pnbJogarOnline); // returns when the modal pop-up has closed
         EXPECT_TRUE(script.Finished()) << argument;
         EXPECT_EQ(title, "OFF LINE") << argument;
         const char* expected = "Não é possível acessar o modo on-line sem conexão com a internet!";
@@ -195,12 +199,13 @@ TEST(MainMenu, OnlineWithAServerHidesTheMenuWhileTheLoginIsOpen) {
         bool menuHidden = false;
         Script script;
         script.Then([&] { return menu.isVisible(); }, [&] { Click(menu.pnbJogarOnline); });
-        script.Then([] { return FormLogin->isVisible(); }, [&] {
-            menuHidden = !menu.isVisible() && !FormPOPUP->isVisible();
-            if (loginClosesMenu) menu.accept();
-            FormLogin->close();
-        });
-        if (!loginClosesMenu)  // back on screen and still waiting for its buttons
+        script.Then([] { return FormLogin->isVisible(); },
+                    [&] {
+                        menuHidden = !menu.isVisible() && !FormPOPUP->isVisible();
+                        if (loginClosesMenu) menu.accept();
+                        FormLogin->close();
+                    });
+        if (!loginClosesMenu) // back on screen and still waiting for its buttons
             script.Then([&] { return menu.isVisible() && !FormLogin->isVisible(); },
                         [&] { Click(menu.pnbSair); });
         script.Start();
@@ -216,7 +221,7 @@ TEST(MainMenu, OnlineWithAServerHidesTheMenuWhileTheLoginIsOpen) {
 
 TEST(MainMenu, LeavingTheCreditsRestartsTheThemeAndFadesItUp) {
     App();
-    TOGGChannel music(nullptr);  // silent channels: they keep track and volume, play nothing
+    TOGGChannel music(nullptr); // silent channels: they keep track and volume, play nothing
     TWaveChannel effects(nullptr);
     MusicChannel = &music;
     EffectsChannel = &effects;
@@ -229,13 +234,14 @@ TEST(MainMenu, LeavingTheCreditsRestartsTheThemeAndFadesItUp) {
     bool scrolling = false;
     Script script;
     script.Then([&] { return menu.isVisible(); }, [&] { Click(menu.pnbCreditos); });
-    script.Then([] { return FormCreditos->isVisible(); }, [&] {
-        trackShown = music.LastTrack();
-        volumeShown = music.Volume();
-        music.SetVolume(123);  // anything: leaving fades it out and the menu fades it up again
-        scrolling = FormCreditos->scmmCredits->Active();
-        Click(FormCreditos->pnbVoltar);
-    });
+    script.Then([] { return FormCreditos->isVisible(); },
+                [&] {
+                    trackShown = music.LastTrack();
+                    volumeShown = music.Volume();
+                    music.SetVolume(123); // anything: leaving fades it out and the menu fades it up again
+                    scrolling = FormCreditos->scmmCredits->Active();
+                    Click(FormCreditos->pnbVoltar);
+                });
     script.Then([&] { return !FormCreditos->isVisible(); }, [&] { Click(menu.pnbSair); });
     script.Start();
     menu.ShowModal();
@@ -265,7 +271,8 @@ TEST(Screens, Credits) {
     const auto& lines = form.scmmCredits->Lines();
     const auto find = [&](const char* text) {
         size_t n = 0;
-        while (n < lines.size() && lines[n].Text != QString::fromUtf8(text)) ++n;
+        while (n < lines.size() && lines[n].Text != QString::fromUtf8(text))
+            ++n;
         return n;
     };
     const struct {
@@ -280,7 +287,8 @@ TEST(Screens, Credits) {
         int above = 0;
         for (size_t n = 0; n < shot.line; ++n)
             above += QFontMetrics(form.scmmCredits->LineFont(lines[n])).height();
-        while (form.scmmCredits->Offset() < form.scmmCredits->height() + above - 8) form.scmmCredits->Step();
+        while (form.scmmCredits->Offset() < form.scmmCredits->height() + above - 8)
+            form.scmmCredits->Step();
         EXPECT_TRUE(form.grab().save(folder + "/" + shot.file + ".png"));
     }
     form.close();

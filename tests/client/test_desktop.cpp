@@ -56,7 +56,7 @@ struct Player;
 // thread while it plays, so what is on top is asked right here.
 struct Listener : TSoundRecorder {
     Player* player = nullptr;
-    std::ofstream heard;  // every effect, one a line
+    std::ofstream heard; // every effect, one a line
     void Effect(const std::string& name) override;
 };
 
@@ -66,8 +66,8 @@ struct Player {
     Listener listener;
     int stage = 0;
     size_t escSeen = 0;
-    int answered = -1;  // player * 100 + question of the turn already played
-    QString film;       // the film Esc was pressed on
+    int answered = -1; // player * 100 + question of the turn already played
+    QString film;      // the film Esc was pressed on
     bool betweenTurns = false, betweenTurnsSeen = false;
 
     Player(const fs::path& logName, const fs::path& cuesName) : log(logName) {
@@ -117,51 +117,51 @@ struct Player {
         if (FormCine->isVisible()) return EndFilm();
         if (FormPOPUP->isVisible() && FormPOPUP->pnbSIM->isVisible()) return Click(FormPOPUP->pnbSIM);
         switch (stage) {
-            case 0:  // the menu: Esc does not quit
-                if (top == FormMain) PressEscOn("menu", "MAIN");
-                return;
-            case 1:
-                if (!EscLeftOpen("menu", "MAIN")) return;
-                ClickOnScreen(FormMain->pnbJogar);
-                stage = 2;
-                return;
-            case 2:  // the selection: Esc does not close it
-                if (top == FormPackages) PressEscOn("selection", "FormPackages");
-                return;
-            case 3:
-                if (!EscLeftOpen("selection", "FormPackages")) return;
-                QTest::keyClicks(FormPackages->tedPlayer[0], "Alice");
-                QTest::keyClicks(FormPackages->tedPlayer[3], "Bruno");
-                QTest::mouseClick(FormPackages->pbAdicionartTodos, Qt::LeftButton);
-                ClickOnScreen(FormPackages->pbtINICIAR);
-                stage = 4;
-                return;
-            case 4:
-                return Session(top);
-            case 5:  // Esc on the million's prize screen cuts the closing music
-                if (!EscArrived()) return;
-                log << "Esc on the celebration reached " << EscTarget() << ", SkipFinalMusic " << SkipFinalMusic
-                    << std::endl;
-                stage = 6;
-                return;
-            case 6:
-                if (top != FormRanking) return;
-                Observe("records", "FormRanking");
-                log << "closing music at the records: volume " << MusicChannel->Volume() << std::endl;
-                stage = 7;
-                return;
-            case 7:
-                if (top != FormPackages || !FormPackages->isEnabled()) return;
-                Observe("selection after the session", "FormPackages");
-                ClickOnScreen(FormPackages->pngbVoltar);
-                stage = 8;
-                return;
-            case 8:
-                if (top != FormMain) return;
-                Observe("menu after the session", "MAIN");
-                ClickOnScreen(FormMain->pnbSair);
-                stage = 9;
-                return;
+        case 0: // the menu: Esc does not quit
+            if (top == FormMain) PressEscOn("menu", "MAIN");
+            return;
+        case 1:
+            if (!EscLeftOpen("menu", "MAIN")) return;
+            ClickOnScreen(FormMain->pnbJogar);
+            stage = 2;
+            return;
+        case 2: // the selection: Esc does not close it
+            if (top == FormPackages) PressEscOn("selection", "FormPackages");
+            return;
+        case 3:
+            if (!EscLeftOpen("selection", "FormPackages")) return;
+            QTest::keyClicks(FormPackages->tedPlayer[0], "Alice");
+            QTest::keyClicks(FormPackages->tedPlayer[3], "Bruno");
+            QTest::mouseClick(FormPackages->pbAdicionartTodos, Qt::LeftButton);
+            ClickOnScreen(FormPackages->pbtINICIAR);
+            stage = 4;
+            return;
+        case 4:
+            return Session(top);
+        case 5: // Esc on the million's prize screen cuts the closing music
+            if (!EscArrived()) return;
+            log << "Esc on the celebration reached " << EscTarget() << ", SkipFinalMusic " << SkipFinalMusic
+                << std::endl;
+            stage = 6;
+            return;
+        case 6:
+            if (top != FormRanking) return;
+            Observe("records", "FormRanking");
+            log << "closing music at the records: volume " << MusicChannel->Volume() << std::endl;
+            stage = 7;
+            return;
+        case 7:
+            if (top != FormPackages || !FormPackages->isEnabled()) return;
+            Observe("selection after the session", "FormPackages");
+            ClickOnScreen(FormPackages->pngbVoltar);
+            stage = 8;
+            return;
+        case 8:
+            if (top != FormMain) return;
+            Observe("menu after the session", "MAIN");
+            ClickOnScreen(FormMain->pnbSair);
+            stage = 9;
+            return;
         }
     }
 
@@ -190,7 +190,7 @@ struct Player {
             betweenTurnsSeen = true;
             log << "Esc between the turns reached " << EscTarget() << ", the selection is still open "
                 << FormPackages->isVisible() << std::endl;
-            SkipFinalMusic = false;  // so that the celebration's own Esc is the one that counts
+            SkipFinalMusic = false; // so that the celebration's own Esc is the one that counts
             return;
         }
     }
@@ -205,13 +205,15 @@ struct Player {
     void EndFilm() {
         if (film == FormCine->windowTitle()) return;
         film = FormCine->windowTitle();
-        Observe({}, film.toStdString());  // the film must have the keyboard first
+        Observe({}, film.toStdString()); // the film must have the keyboard first
         PressKey("Escape");
     }
 };
 
 // Ladder values are spoken by their number ("100000" in two versions, "a" and "b").
-bool IsValueCue(const std::string& name) { return std::regex_match(name, std::regex("[0-9]+[ab]?")); }
+bool IsValueCue(const std::string& name) {
+    return std::regex_match(name, std::regex("[0-9]+[ab]?"));
+}
 
 void Listener::Effect(const std::string& name) {
     heard << name << std::endl;
@@ -226,7 +228,7 @@ void Listener::Effect(const std::string& name) {
     if (name == "boasorte") ClickOnScreen(FormPackages->pbtINICIAR);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
     TDesktop desktop;
@@ -234,17 +236,21 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
     ASSERT_TRUE(desktop.StartWindowManager()) << desktop.Why;
     const fs::path folder = InstalledFolder("desktop", false);
     const fs::path steps = folder / "steps.txt", cues = folder / "cues.txt";
-    const int status = RunClientOn(folder, "xcb", [&] {
-        static Player* player = nullptr;
-        if (!player) player = new Player(steps, cues);  // lives as long as the client's process
-        player->Tick();
-    }, 300);
+    const int status = RunClientOn(
+        folder, "xcb",
+        [&] {
+            static Player* player = nullptr;
+            if (!player) player = new Player(steps, cues); // lives as long as the client's process
+            player->Tick();
+        },
+        300);
     EXPECT_EQ(status, 0);
 
     const auto lines = [](const fs::path& file) {
         std::vector<std::string> result;
         std::istringstream in(ReadFile(file));
-        for (std::string line; std::getline(in, line);) result.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
         return result;
     };
     const auto both = [](const std::string& title) { return ": " + title + " / " + title; };
@@ -254,8 +260,8 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
         "selection" + both("FormPackages"),
         "Esc on the selection reached FormPackages, the selection stays" + both("FormPackages"),
     };
-    const char* values[] = {"1000",  "2000",   "3000",    "4000",   "5000",   "10000",  "20000",  "30000",
-                            "40000", "50000",  "100000b", "200000", "300000", "400000", "500000", "1000000"};
+    const char* values[] = {"1000",  "2000",  "3000",    "4000",   "5000",   "10000",  "20000",  "30000",
+                            "40000", "50000", "100000b", "200000", "300000", "400000", "500000", "1000000"};
     for (int question = 1; question <= 16; ++question) {
         expected.push_back(std::string("value ") + values[question - 1] + both("FormPerguntaValendo"));
         expected.push_back("turn 1." + std::to_string(question) + both("FormGAME"));
@@ -263,14 +269,14 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
         expected.push_back("turn 2." + std::to_string(question) + both("FormGAME"));
         if (question != 2) continue;
         expected.push_back("won 1000 \"Parabéns!!! Você ganhou:\"" + both("FormPerguntaValendo"));
-        expected.push_back("Esc between the turns reached FormPerguntaValendo, the selection is still open 1");
+        expected.push_back(
+            "Esc between the turns reached FormPerguntaValendo, the selection is still open 1");
     }
-    for (const std::string& line : {"won 1000000 \"Parabéns!!! Você ganhou:\"" + both("FormPerguntaValendo"),
-                                    std::string("Esc on the celebration reached FormPerguntaValendo, SkipFinalMusic 1"),
-                                    "records" + both("FormRanking"),
-                                    std::string("closing music at the records: volume 0"),
-                                    "selection after the session" + both("FormPackages"),
-                                    "menu after the session" + both("MAIN")})
+    for (const std::string& line :
+         {"won 1000000 \"Parabéns!!! Você ganhou:\"" + both("FormPerguntaValendo"),
+          std::string("Esc on the celebration reached FormPerguntaValendo, SkipFinalMusic 1"),
+          "records" + both("FormRanking"), std::string("closing music at the records: volume 0"),
+          "selection after the session" + both("FormPackages"), "menu after the session" + both("MAIN")})
         expected.push_back(line);
     EXPECT_EQ(lines(steps), expected);
 
@@ -284,7 +290,7 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
     const auto to = std::find(heard.begin(), heard.end(), "parabens");
     ASSERT_TRUE(from != heard.end() && to != heard.end());
     EXPECT_EQ(std::vector<std::string>(from, to + 1),
-              (std::vector<std::string>{"boasorte", "1000", "qualresposta", "certeza", "certa", "qualresposta",
-                                        "certeza", "certa", "2000", "qualresposta", "certeza", "certa",
-                                        "qualresposta", "vaiparar", "okparou", "parabens"}));
+              (std::vector<std::string>{"boasorte", "1000", "qualresposta", "certeza", "certa",
+                                        "qualresposta", "certeza", "certa", "2000", "qualresposta", "certeza",
+                                        "certa", "qualresposta", "vaiparar", "okparou", "parabens"}));
 }

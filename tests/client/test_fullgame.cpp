@@ -37,12 +37,12 @@ void Grab(QWidget* w, const char* name) {
 // The players' part: Alice is right and then wrong, Bruno is right and then stops.
 struct Player {
     int stage = 0;
-    int answered = -1;  // player * 100 + question of the turn already played
+    int answered = -1; // player * 100 + question of the turn already played
     bool grabbedRecords = false;
 
     void Tick() {
         QWidget* top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible()) return;  // still starting up
+        if (!top || !top->isVisible()) return; // still starting up
         if (FormPOPUP && top == FormPOPUP && FormPOPUP->pnbSIM->isVisible()) return Click(FormPOPUP->pnbSIM);
         if (stage == 0 && top == FormMain) {
             stage = 1;
@@ -82,12 +82,14 @@ struct Player {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FullGame, TwoPlayersPlayFromTheMenuToTheRecords) {
     const fs::path folder = InstalledFolder("full-game");
     Player player;
-    EXPECT_EQ(RunClient(folder, 800, 600, [&player] { player.Tick(); }, 180), 0);
+    EXPECT_EQ(RunClient(
+                  folder, 800, 600, [&player] { player.Tick(); }, 180),
+              0);
 
     const auto lines = ReadRecords((folder / "zfmg.dat").string());
     EXPECT_EQ(lines, (std::vector<std::string>{RecordLine(500, 2, "Alice"), RecordLine(1000, 2, "Bruno")}));

@@ -3,8 +3,8 @@
 #include "datamodule.h"
 #include "firebird.h"
 #include "mainmenu.h"
-#include "platform.h"
 #include "picturebutton.h"
+#include "platform.h"
 #include "program.h"
 
 #include "client/clientrun.h"
@@ -56,14 +56,30 @@ std::vector<std::string> LogMessages(const std::string& log) {
     return messages;
 }
 
-const std::vector<std::string> kSilentSession = {
-    ">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered", "Open Connection", "Close DataSets",
-    "Open Package", "Open Group", "Open Questions", "OGG and WAV Channels Openned", "ZFDATA Created/Connected",
-    "PLAYING \"tema.ogg\"", "TCP Openned", "Main Menu Call", "Main Menu Return", "TCP Closed",
-    "Wav and OGG Slide Down", "OGG and WAV Closed", "ZFDATA Released", "Database All Closed",
-    "MIDAS.DLL Unregistered", "Close Signal Sent", "<<< LOG FILE - CLOSE!"};
+const std::vector<std::string> kSilentSession = {">>> LOG FILE - OPEN!",
+                                                 "Randomize",
+                                                 "MIDAS.DLL Registered",
+                                                 "Open Connection",
+                                                 "Close DataSets",
+                                                 "Open Package",
+                                                 "Open Group",
+                                                 "Open Questions",
+                                                 "OGG and WAV Channels Openned",
+                                                 "ZFDATA Created/Connected",
+                                                 "PLAYING \"tema.ogg\"",
+                                                 "TCP Openned",
+                                                 "Main Menu Call",
+                                                 "Main Menu Return",
+                                                 "TCP Closed",
+                                                 "Wav and OGG Slide Down",
+                                                 "OGG and WAV Closed",
+                                                 "ZFDATA Released",
+                                                 "Database All Closed",
+                                                 "MIDAS.DLL Unregistered",
+                                                 "Close Signal Sent",
+                                                 "<<< LOG FILE - CLOSE!"};
 
-}  // namespace
+} // namespace
 
 TEST(Startup, RunsTheSessionAndQuitsThroughTheMainMenu) {
     const fs::path folder = InstalledFolder("session");
@@ -101,8 +117,9 @@ TEST(Startup, AMissingDatabaseEndsTheClientWithAnErrorBox) {
     EXPECT_EQ(messages[3].rfind("DATABASE: ", 0), 0u) << messages[3];
     EXPECT_NE(messages[3].find("qzd.fdb"), std::string::npos) << messages[3];
     messages.erase(messages.begin() + 3);
-    EXPECT_EQ(messages, (std::vector<std::string>{">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered",
-                                                  "DB OPEN FAIL", "Close Signal Sent", "<<< LOG FILE - CLOSE!"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{">>> LOG FILE - OPEN!", "Randomize", "MIDAS.DLL Registered",
+                                        "DB OPEN FAIL", "Close Signal Sent", "<<< LOG FILE - CLOSE!"}));
 }
 
 // The installed client started as a process of its own, stopped when the test ends.
@@ -137,11 +154,14 @@ TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
     // The first copy starts by installing a whole package, so the database engine is busy
     // with it when the copy is later asked to end.
     fs::create_directories(folder / "updates");
-    const std::string build = QUIBO_PACK " package --content " QUIBO_SOURCE_DIR "/content/questions --number 3 "
-                              "--name Todas --out " + (folder / "updates" / "package.zqp").string();
+    const std::string build = QUIBO_PACK " package --content " QUIBO_SOURCE_DIR
+                                         "/content/questions --number 3 "
+                                         "--name Todas --out " +
+                              (folder / "updates" / "package.zqp").string();
     ASSERT_EQ(std::system(build.c_str()), 0);
     RunningClient first(folder);
-    for (int i = 0; i < 600 && ReadFile(folder / "quibo.log").find("Main Menu Call") == std::string::npos; ++i)
+    for (int i = 0; i < 600 && ReadFile(folder / "quibo.log").find("Main Menu Call") == std::string::npos;
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string logBefore = ReadFile(folder / "quibo.log");
     ASSERT_NE(logBefore.find("Main Menu Call"), std::string::npos);
@@ -190,7 +210,7 @@ TEST(Startup, SettingsThatCannotBeReadStopTheStartWithTheFileAndLine) {
         const std::string seen = ReadFile(folder / "seen.txt");
         EXPECT_EQ(seen.rfind("As configurações não puderam ser lidas:\n", 0), 0u) << seen;
         EXPECT_NE(seen.find(c.where), std::string::npos) << seen;
-        EXPECT_FALSE(fs::exists(folder / "quibo.log")) << c.name;  // nothing ran on the built-in keys
+        EXPECT_FALSE(fs::exists(folder / "quibo.log")) << c.name; // nothing ran on the built-in keys
     }
 }
 
@@ -198,26 +218,27 @@ TEST(Startup, WithSoundTheLogoFilmsPlayOrTheirPicturesStandIn) {
     for (const bool playable : {true, false}) {
         const fs::path folder = InstalledFolder(playable ? "films" : "no-films");
         fs::remove(folder / "nosound.plz");
-        if (!playable)  // films the player cannot decode, as without their codec
+        if (!playable) // films the player cannot decode, as without their codec
             for (const auto& film : fs::directory_iterator(folder / "videos"))
                 std::ofstream(film.path(), std::ios::trunc) << "not a film";
         bool clicked = false;
-        EXPECT_EQ(RunClient(folder, 800, 600,
-                            [&clicked] {
-                                if (!clicked && FormMain && FormMain->isVisible()) {
-                                    clicked = true;
-                                    QTest::mouseClick(FormMain->pnbSair, Qt::LeftButton);
-                                }
-                            },
-                            120),
+        EXPECT_EQ(RunClient(
+                      folder, 800, 600,
+                      [&clicked] {
+                          if (!clicked && FormMain && FormMain->isVisible()) {
+                              clicked = true;
+                              QTest::mouseClick(FormMain->pnbSair, Qt::LeftButton);
+                          }
+                      },
+                      120),
                   0);
         auto messages = LogMessages(ReadFile(folder / "quibo.log"));
         const auto from = std::find(messages.begin(), messages.end(), "OGG and WAV Channels Openned");
         const auto to = std::find(messages.begin(), messages.end(), "ZFDATA Created/Connected");
         ASSERT_TRUE(from != messages.end() && to != messages.end());
-        std::vector<std::string> films(from + 2, to);  // after the audio output's line
-        const std::vector<std::string> played = {"TVNET VIDEO OK!", "BRIMLOW VIDEO OK!", "MOSSGATE STUDIOS VIDEO OK!",
-                                                 "OPENING VIDEO OK!"};
+        std::vector<std::string> films(from + 2, to); // after the audio output's line
+        const std::vector<std::string> played = {"TVNET VIDEO OK!", "BRIMLOW VIDEO OK!",
+                                                 "MOSSGATE STUDIOS VIDEO OK!", "OPENING VIDEO OK!"};
         EXPECT_EQ(films, playable ? played : std::vector<std::string>{"CODEC VXMG ERROR!"});
         EXPECT_EQ(messages.back(), "<<< LOG FILE - CLOSE!");
     }

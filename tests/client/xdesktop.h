@@ -16,7 +16,7 @@
 #include <vector>
 
 class TDesktop {
-public:
+  public:
     TDesktop() = default;
     TDesktop(const TDesktop&) = delete;
     TDesktop& operator=(const TDesktop&) = delete;
@@ -40,15 +40,16 @@ public:
             Quiet();
             // -displayfd: the server takes the first free display and writes its number.
             const std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                  "-noreset", static_cast<char*>(nullptr));
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
         if (number.empty()) return Fail("Xvfb did not start");
         Display = ":" + number;
@@ -65,7 +66,8 @@ public:
             _exit(127);
         }
         for (int tries = 0; tries < 200; ++tries) {
-            if (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos)
+            if (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                std::string::npos)
                 return true;
             usleep(50000);
         }
@@ -79,11 +81,12 @@ public:
     static std::string Output(const std::vector<std::string>& argv) {
         const ProcessResult r = RunProcess(argv);
         std::string out = r.exitCode == 0 ? r.out : std::string();
-        while (!out.empty() && out.back() == '\n') out.pop_back();
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
         return out;
     }
 
-private:
+  private:
     bool Fail(const std::string& why) {
         Why = why;
         return false;
@@ -106,7 +109,9 @@ inline std::string TopWindow() {
     // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x..., 0x...", bottom to top.
     const std::string list = TDesktop::Output({"/usr/bin/xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
     const auto last = list.find_last_of(" #,");
-    return last == std::string::npos || list.find("0x") == std::string::npos ? "" : WindowTitle(list.substr(last + 1));
+    return last == std::string::npos || list.find("0x") == std::string::npos
+               ? ""
+               : WindowTitle(list.substr(last + 1));
 }
 
 inline std::string ActiveWindow() {
@@ -114,7 +119,9 @@ inline std::string ActiveWindow() {
 }
 
 // Real input, through the X server as a player's keyboard and mouse give it.
-inline void PressKey(const char* key) { TDesktop::Output({"/usr/bin/xdotool", "key", key}); }
+inline void PressKey(const char* key) {
+    TDesktop::Output({"/usr/bin/xdotool", "key", key});
+}
 
 inline void ClickAt(int x, int y) {
     TDesktop::Output({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});

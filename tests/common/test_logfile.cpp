@@ -15,7 +15,7 @@ static std::string ReadFile(const std::string& name) {
 }
 
 TEST(LogFile, LineFormat) {
-    struct tm when{};
+    struct tm when {};
     when.tm_year = 2006 - 1900;
     when.tm_mon = 0;
     when.tm_mday = 9;

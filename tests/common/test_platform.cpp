@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-static std::string self;  // this test program, which doubles as a peer process
+static std::string self; // this test program, which doubles as a peer process
 
 static std::string ReadFile(const fs::path& name) {
     std::ifstream in(name, std::ios::binary);
@@ -35,7 +35,8 @@ static fs::path FreshFolder(const std::string& name) {
 }
 
 static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
 
@@ -72,8 +73,8 @@ TEST(RunProgram, WaitsRunsInFolderAndPassesArgumentsVerbatim) {
     const int leak = open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 0);
     const std::string inherited = "[ -e /proc/$$/fd/" + std::to_string(leak) + " ] && touch leaked; ";
-    EXPECT_TRUE(RunProgram({"/bin/sh", "-c", inherited + "pwd > out; printf '%s|' \"$@\" >> out", "sh", "two words",
-                            "$HOME;rm -rf x", "\"q\""},
+    EXPECT_TRUE(RunProgram({"/bin/sh", "-c", inherited + "pwd > out; printf '%s|' \"$@\" >> out", "sh",
+                            "two words", "$HOME;rm -rf x", "\"q\""},
                            true, true, dir.string()));
     // Waited for: the output is complete when the call returns.
     EXPECT_EQ(ReadFile(dir / "out"), dir.string() + "\ntwo words|$HOME;rm -rf x|\"q\"|");
@@ -104,7 +105,7 @@ TEST(CommaText, Items) {
 }
 
 class SingleInstance : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("XDG_RUNTIME_DIR", FreshFolder("runtime").c_str(), 1);
         ASSERT_TRUE(PublishWindowTitles({"ZANFAR 2006", "BackGround"}));
@@ -130,25 +131,25 @@ protected:
 
 TEST_F(SingleInstance, AnotherCopyIsFoundAndAGoneOneIsForgotten) {
     std::string matched;
-    EXPECT_FALSE(IsAlreadyRunning("\"ZANFAR 2006\"", &matched));  // only our own window
+    EXPECT_FALSE(IsAlreadyRunning("\"ZANFAR 2006\"", &matched)); // only our own window
 
     const pid_t peer = StartPeer("ZANFAR 2006");
     EXPECT_TRUE(IsAlreadyRunning("\"ZANFAR 2006\"", &matched));
     EXPECT_EQ(matched, "ZANFAR 2006");
     EXPECT_TRUE(IsAlreadyRunning("Nothing,BackGround,ZANFAR", &matched));
-    EXPECT_EQ(matched, "ZANFAR");  // the first item that matches twice wins
-    EXPECT_FALSE(IsAlreadyRunning("zanfar", &matched));  // case counts
+    EXPECT_EQ(matched, "ZANFAR");                       // the first item that matches twice wins
+    EXPECT_FALSE(IsAlreadyRunning("zanfar", &matched)); // case counts
     EXPECT_FALSE(IsAlreadyRunning("  ", &matched));
 
-    Stop(peer);  // killed without tidying up: its lock goes with it
+    Stop(peer); // killed without tidying up: its lock goes with it
     EXPECT_FALSE(IsAlreadyRunning("\"ZANFAR 2006\"", &matched));
     EXPECT_EQ(std::distance(fs::directory_iterator(WindowRegistryFolder()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SingleInstance, OnlyTheFirst49CharactersOfATitleCount) {
-    const pid_t late = StartPeer(std::string(45, '.') + "ZANFAR 2006");  // starts at 46: cut off at 49
+    const pid_t late = StartPeer(std::string(45, '.') + "ZANFAR 2006"); // starts at 46: cut off at 49
     EXPECT_FALSE(IsAlreadyRunning("\"ZANFAR 2006\""));
-    const pid_t early = StartPeer(std::string(38, '.') + "ZANFAR 2006");  // ends at 49
+    const pid_t early = StartPeer(std::string(38, '.') + "ZANFAR 2006"); // ends at 49
     EXPECT_TRUE(IsAlreadyRunning("\"ZANFAR 2006\""));
     Stop(late);
     Stop(early);

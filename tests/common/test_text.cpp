@@ -14,9 +14,9 @@ TEST(CutToken, SplitsFromTheFront) {
     std::string text = "a\tbb\t\tc";
     EXPECT_EQ(CutToken(text, '\t'), "a");
     EXPECT_EQ(CutToken(text, '\t'), "bb");
-    EXPECT_EQ(CutToken(text, '\t'), "");  // empty field between two tabs
+    EXPECT_EQ(CutToken(text, '\t'), ""); // empty field between two tabs
     EXPECT_EQ(text, "c");
-    EXPECT_EQ(CutToken(text, '\t'), "c");  // no separator left: whole text, text empties
+    EXPECT_EQ(CutToken(text, '\t'), "c"); // no separator left: whole text, text empties
     EXPECT_EQ(text, "");
     EXPECT_EQ(CutToken(text, '\t'), "");
 }
@@ -65,7 +65,8 @@ TEST(PackNumber, PairsOfDigitsPlus32) {
 }
 
 TEST(PackNumber, RoundTripsEvery32BitMagnitude) {
-    for (int64_t v = 1; v <= 4294967295LL; v = v * 3 + 1) EXPECT_EQ(UnpackNumber(PackNumber(v)), v);
+    for (int64_t v = 1; v <= 4294967295LL; v = v * 3 + 1)
+        EXPECT_EQ(UnpackNumber(PackNumber(v)), v);
     EXPECT_EQ(UnpackNumber(PackNumber(4294967295LL)), 4294967295LL);
 }
 
@@ -75,7 +76,7 @@ TEST(UnpackNumber, BlankTextIsZeroButTrailingBlankIsADigitPair) {
     EXPECT_EQ(UnpackNumber(std::string{char(33), char(32)}), 100);
     EXPECT_THROW(UnpackNumber(std::string{char(33), char(10)}), EConvertError);
     EXPECT_THROW(UnpackNumber(std::string{char(33), char(132)}), EConvertError);
-    EXPECT_THROW(UnpackNumber(std::string(12, char(131))), EConvertError);  // beyond 64 bits
+    EXPECT_THROW(UnpackNumber(std::string(12, char(131))), EConvertError); // beyond 64 bits
 }
 
 TEST(PackLength, HighByteFirst) {
@@ -93,30 +94,28 @@ TEST(PadText, Modes) {
         int mode;
         std::string result;
     } cases[] = {
-        {"7", 2, '0', 1, "07"},
-        {"123456789012", 10, '0', 1, "123456789012"},
-        {"ab", 5, '.', 2, "ab..."},
-        {"ab", 2, '.', 2, "ab"},
-        {"ab", 6, '*', 0, "**ab**"},
-        {"ab", 5, '*', 0, "*ab**"},  // the odd fill goes behind
-        {"ab", 2, '*', 0, "ab"},
-        {"abc", 2, '*', 0, "Quantidade menor que a string!"},
+        {"7", 2, '0', 1, "07"},      {"123456789012", 10, '0', 1, "123456789012"},
+        {"ab", 5, '.', 2, "ab..."},  {"ab", 2, '.', 2, "ab"},
+        {"ab", 6, '*', 0, "**ab**"}, {"ab", 5, '*', 0, "*ab**"}, // the odd fill goes behind
+        {"ab", 2, '*', 0, "ab"},     {"abc", 2, '*', 0, "Quantidade menor que a string!"},
         {"", 0, '*', 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PadText(c.text, c.width, c.fill, c.mode), c.result) << c.text << " " << c.width << " " << c.mode;
+        EXPECT_EQ(PadText(c.text, c.width, c.fill, c.mode), c.result)
+            << c.text << " " << c.width << " " << c.mode;
 }
 
 TEST(Cp1252, RoundTripsEveryDefinedByteAndMapsTheHighRange) {
     std::string all;
-    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    for (int c = 1; c < 256; ++c)
+        all += static_cast<char>(c);
     bool exact = false;
     EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all), &exact), all);
     EXPECT_TRUE(exact);
     EXPECT_EQ(Cp1252ToUtf8("\x80 S\xe3o Jos\xe9 \x93ok\x94"), "€ São José “ok”");
     EXPECT_EQ(Utf8ToCp1252("Ação ✓", &exact), "A\xe7\xe3o ?");
     EXPECT_FALSE(exact);
-    EXPECT_EQ(Utf8ToCp1252("a\xc3(b\xe2\x82", &exact), "a?(b?");  // broken UTF-8
+    EXPECT_EQ(Utf8ToCp1252("a\xc3(b\xe2\x82", &exact), "a?(b?"); // broken UTF-8
     EXPECT_FALSE(exact);
 }
 
@@ -127,11 +126,12 @@ TEST(SplitLines, EveryLineEndAndALastLineWithout) {
     } cases[] = {
         {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-        {"\n\r", {"", ""}},  // LF then a lone CR: two empty lines
+        {"\n\r", {"", ""}}, // LF then a lone CR: two empty lines
         {"", {}},
         {"only", {"only"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
 TEST(DayMonthYear, ReadsValidDatesAndRefusesTheRest) {
@@ -140,8 +140,8 @@ TEST(DayMonthYear, ReadsValidDatesAndRefusesTheRest) {
     EXPECT_EQ(ReadDayMonthYear("29/02/2024"), (TDate{2024, 2, 29}));
     EXPECT_EQ(ReadDayMonthYear(""), std::nullopt);
     EXPECT_EQ(ReadDayMonthYear("  "), std::nullopt);
-    for (const char* bad : {"31/04/2026", "29/02/2025", "00/01/2000", "1/13/2000", "1/1/0", "1/1/10000", "x/1/2000",
-                            "2000-01-01"})
+    for (const char* bad : {"31/04/2026", "29/02/2025", "00/01/2000", "1/13/2000", "1/1/0", "1/1/10000",
+                            "x/1/2000", "2000-01-01"})
         EXPECT_THROW(ReadDayMonthYear(bad), EConvertError) << bad;
     EXPECT_EQ(FormatDayMonthYear({2026, 3, 5}), "05/03/2026");
 }
@@ -151,16 +151,19 @@ TEST(Secrets, DefaultsAndOverrides) {
     EXPECT_EQ(d.DatabasePassword, "plumtoads");
     EXPECT_EQ(d.QuestionKey.size(), 32u);
     EXPECT_EQ(d.RecordsKey.size(), 21u);
-    for (unsigned char c : d.RecordsKey) EXPECT_LT(c, 32);
+    for (unsigned char c : d.RecordsKey)
+        EXPECT_LT(c, 32);
     ASSERT_EQ(d.StartupPassphrase.size(), 4u);
-    for (char c : d.StartupPassphrase) EXPECT_TRUE(c >= 'a' && c <= 'z');
+    for (char c : d.StartupPassphrase)
+        EXPECT_TRUE(c >= 'a' && c <= 'z');
     EXPECT_EQ(d.AccountServerKey.size(), 26u);
     EXPECT_EQ(d.RoomServerKey.size(), 26u);
 
     const std::string file = testing::TempDir() + "secrets-test.cfg";
-    EXPECT_TRUE(LoadSecrets(file + ".missing"));  // no file: defaults stay
+    EXPECT_TRUE(LoadSecrets(file + ".missing")); // no file: defaults stay
     std::ofstream(file) << "# operator overrides\nDatabasePassword = hunter2\n"
-                           "RoomServerKey=hex:00ff41" << std::string(46, '0') << "\n";
+                           "RoomServerKey=hex:00ff41"
+                        << std::string(46, '0') << "\n";
     ASSERT_TRUE(LoadSecrets(file));
     EXPECT_EQ(Secrets().DatabasePassword, "hunter2");
     EXPECT_EQ(Secrets().RoomServerKey, std::string("\x00\xff\x41", 3) + std::string(23, '\0'));
@@ -182,7 +185,7 @@ TEST(Secrets, DefaultsAndOverrides) {
         EXPECT_FALSE(LoadSecrets(file, &error)) << b.line.substr(0, 40);
         EXPECT_NE(error.find(":1: "), std::string::npos) << error;
         EXPECT_NE(error.find(b.says), std::string::npos) << error;
-        EXPECT_EQ(Secrets().DatabasePassword, "hunter2");  // a bad file changes nothing
+        EXPECT_EQ(Secrets().DatabasePassword, "hunter2"); // a bad file changes nothing
     }
 
     chmod(file.c_str(), 0600);

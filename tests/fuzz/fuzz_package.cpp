@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TPackageFile file = ReadPackageFile(std::string(reinterpret_cast<const char*>(data), size));
     std::string why;
     CheckPackageFile(file, &why);
-    for (const auto& line : file.lines) WritePackageLine(line);
+    for (const auto& line : file.lines)
+        WritePackageLine(line);
     return 0;
 }

@@ -9,6 +9,7 @@
 inline std::vector<std::string> CueNames(const std::vector<std::string>& heard) {
     static const std::regex variant("0[1-9]$");
     std::vector<std::string> names;
-    for (const auto& name : heard) names.push_back(std::regex_replace(name, variant, ""));
+    for (const auto& name : heard)
+        names.push_back(std::regex_replace(name, variant, ""));
     return names;
 }

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Game : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const fs::path dir = ScreensProgramFolder("game-folder");
         db = new fb::Connection;
@@ -57,7 +57,8 @@ protected:
 
     // Climbs to question `n` and loads it.
     void Question(int n) {
-        for (int i = 0; i < n; ++i) ZfData->AdvanceLadder();
+        for (int i = 0; i < n; ++i)
+            ZfData->AdvanceLadder();
         ASSERT_TRUE(LoadNextQuestion());
         ShowPlayerLabels();
     }
@@ -84,7 +85,7 @@ protected:
 
 fb::Connection* Game::db = nullptr;
 
-}  // namespace
+} // namespace
 
 TEST_F(Game, ASecondClickOnThePickedAnswerConfirmsIt) {
     Question(1);
@@ -100,7 +101,7 @@ TEST_F(Game, ASecondClickOnThePickedAnswerConfirmsIt) {
 }
 
 TEST_F(Game, APickCanChangeAndAWrongConfirmationEndsTheGame) {
-    Question(11);  // worth 100000: a wrong answer leaves 25000
+    Question(11); // worth 100000: a wrong answer leaves 25000
     Turn([] {
         Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
@@ -131,15 +132,16 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
     Question(2);
     Turn([] {
         EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
-        QTest::qWait(1100);  // the clock runs...
+        QTest::qWait(1100); // the clock runs...
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
-        Click(FormGAME->pnbPular[0]);  // ...a skip starts it over on a new question
+        Click(FormGAME->pnbPular[0]); // ...a skip starts it over on a new question
         EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
         // The pick made on the old question is gone: nothing to confirm on the new one.
         EXPECT_EQ(FormGAME->Turn.SelectedAnswer, 0);
         EXPECT_FALSE(FormGAME->pnbSIM->isVisible());
         EXPECT_FALSE(FormGAME->tmrFlash.isActive());
-        for (auto* mark : FormGAME->imgResp) EXPECT_FALSE(mark->isVisible());
+        for (auto* mark : FormGAME->imgResp)
+            EXPECT_FALSE(mark->isVisible());
         FormGAME->pnbSIMClick();
         EXPECT_TRUE(FormGAME->isVisible());
         EXPECT_TRUE(FormGAME->tmrQuestion.isActive());
@@ -170,13 +172,13 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
     SetUp();
     Question(16);
     Turn([] {
-        for (auto* b : {FormGAME->pnbUniversitarios, FormGAME->pnbPlacas, FormGAME->pnbCartas, FormGAME->pnbPular[0],
-                        FormGAME->pnbPular[1], FormGAME->pnbPular[2]})
+        for (auto* b : {FormGAME->pnbUniversitarios, FormGAME->pnbPlacas, FormGAME->pnbCartas,
+                        FormGAME->pnbPular[0], FormGAME->pnbPular[1], FormGAME->pnbPular[2]})
             EXPECT_FALSE(b->isEnabled());
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
         Click(FormGAME->pnbSIM);
     });
-    EXPECT_EQ(ZfData->Players(1).Prize, 0);  // wrong on the million leaves nothing
+    EXPECT_EQ(ZfData->Players(1).Prize, 0); // wrong on the million leaves nothing
 }
 
 TEST_F(Game, TheScreenLooksFinishedWithARealQuestion) {
@@ -204,16 +206,16 @@ TEST_F(Game, ATamperedCountdownLosesTheTurn) {
     QElapsedTimer clock;
     Turn([&clock] {
         clock.start();
-        FormGAME->Turn.TimeLeft = 35;  // changed from outside
+        FormGAME->Turn.TimeLeft = 35; // changed from outside
     });
-    EXPECT_LT(clock.elapsed(), 5000);  // caught on the next tick, not by the clock running out
+    EXPECT_LT(clock.elapsed(), 5000); // caught on the next tick, not by the clock running out
     EXPECT_FALSE(ZfData->Players(1).InGame);
     EXPECT_EQ(ZfData->Players(1).Prize, 0);
 }
 
 TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     Question(4);
-    ZfData->Players(1).Prize = 3000;  // three right answers so far
+    ZfData->Players(1).Prize = 3000; // three right answers so far
     ZfData->Players(1).Outcome = TOutcome::Right;
     // Nobody answers the question; the clock's ticks come faster so the 40 seconds pass
     // in well under one (the clock itself is the rules' to count).
@@ -225,7 +227,7 @@ TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     EXPECT_EQ(FormGAME->ledTempo->intValue(), 0);
     EXPECT_FALSE(FormPOPUP->isVisible());
     EXPECT_FALSE(ZfData->Players(1).InGame);
-    EXPECT_EQ(ZfData->Players(1).Prize, 3000);  // kept, not the stop value
+    EXPECT_EQ(ZfData->Players(1).Prize, 3000); // kept, not the stop value
     EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
 }
 
@@ -278,7 +280,7 @@ TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
     FormPerguntaValendo->Announce("100000", false);
     ZfData->Players(1).Skips = 2;
     FormPerguntaValendo->Announce("100000", false);
-    FormPerguntaValendo->Announce("50000", true);  // shown already: a prize is congratulated
+    FormPerguntaValendo->Announce("50000", true); // shown already: a prize is congratulated
     FormPerguntaValendo->close();
     SoundRecorder = nullptr;
     EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"100000b", "100000a", "parabens"}));
@@ -300,7 +302,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     QObject::connect(poll, &QTimer::timeout, [&] {
         if (!FormGAME->isVisible() || FormPOPUP->isVisible()) return;
         const int player = ZfData->CurrentPlayer, question = ZfData->Current().Questions;
-        if (player == lastPlayer && question == lastQuestion) return;  // this turn is under way
+        if (player == lastPlayer && question == lastQuestion) return; // this turn is under way
         lastPlayer = player;
         lastQuestion = question;
         const int a = answer(player, question);
@@ -320,10 +322,14 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     return run;
 }
 
-int Right() { return ZfData->CorrectAnswer; }
-int WrongOne() { return ZfData->CorrectAnswer % 4 + 1; }
+int Right() {
+    return ZfData->CorrectAnswer;
+}
+int WrongOne() {
+    return ZfData->CorrectAnswer % 4 + 1;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(Game, OnePlayerAllRightWinsTheMillion) {
     MusicChannel = new TOGGChannel(nullptr);
@@ -340,8 +346,8 @@ TEST_F(Game, OnePlayerAllRightWinsTheMillion) {
 TEST_F(Game, LeavingEndsWithTheLadderValuesAndTheirMusic) {
     MusicChannel = new TOGGChannel(nullptr);
     const struct {
-        int question;   // the question the player leaves on
-        int answer;     // 0 = stop, else how he answers it
+        int question; // the question the player leaves on
+        int answer;   // 0 = stop, else how he answers it
         int prize;
         const char* track;
         std::vector<std::string> films;
@@ -353,8 +359,9 @@ TEST_F(Game, LeavingEndsWithTheLadderValuesAndTheirMusic) {
     };
     for (const auto& c : cases) {
         SetUp();
-        const SessionRun run =
-            PlaySession([&c](int, int q) { return q < c.question ? Right() : c.answer == 0 ? 0 : WrongOne(); });
+        const SessionRun run = PlaySession([&c](int, int q) {
+            return q < c.question ? Right() : c.answer == 0 ? 0 : WrongOne();
+        });
         EXPECT_EQ(ZfData->Players(1).Prize, c.prize) << c.question << "/" << c.answer;
         EXPECT_EQ(MusicChannel->LastTrack(), c.track) << c.question << "/" << c.answer;
         EXPECT_EQ(run.films, c.films) << c.question << "/" << c.answer;
@@ -379,7 +386,7 @@ TEST_F(Game, TwoPlayersRightOnTheMillionPlayAnotherMillionRound) {
 
 TEST_F(Game, AQuestionThatCannotBeFetchedEndsTheTurnAsATimeOut) {
     const auto groups = ZfData->Groups;
-    ZfData->Groups = {"4242"};  // a category without questions
+    ZfData->Groups = {"4242"}; // a category without questions
     std::string warning;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&warning] {

@@ -22,7 +22,7 @@
 namespace fs = std::filesystem;
 
 class Selection : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ScreensProgramFolder("selection-folder");
         dmMain = new TdmMain(nullptr);
@@ -41,10 +41,11 @@ protected:
 };
 
 TEST_F(Selection, ValidNamesArePackedIntoSlotsInBoxOrder) {
-    for (int n = 1; n <= 8; ++n) F().tedPlayer[n - 1]->clear();
+    for (int n = 1; n <= 8; ++n)
+        F().tedPlayer[n - 1]->clear();
     Type(2, "Beatriz");
     Type(5, "Ana Maria");
-    Type(6, "Bob");  // three characters: not a player
+    Type(6, "Bob"); // three characters: not a player
     Type(7, "Carlos Eduardo da Silva Santos");
     EXPECT_EQ(F().tedPlayer[4]->text(), "Ana_Maria");
     EXPECT_EQ(F().tedPlayer[6]->text().size(), 20);
@@ -61,7 +62,8 @@ TEST_F(Selection, ValidNamesArePackedIntoSlotsInBoxOrder) {
 }
 
 TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
-    for (int n = 1; n <= 8; ++n) F().tedPlayer[n - 1]->clear();
+    for (int n = 1; n <= 8; ++n)
+        F().tedPlayer[n - 1]->clear();
     QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
     Type(1, "Bob");
     F().dbgCategoria->setCurrentCell(2, 0);
@@ -70,12 +72,12 @@ TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
     ASSERT_EQ(F().lbxSelecionadas->count(), 1);
     EXPECT_EQ(F().lbxSelecionadas->item(0)->text(), QString::fromUtf8("Pacote Básico - História Geral"));
     EXPECT_EQ(ZfData->Groups, std::vector<std::string>{"3"});
-    EXPECT_FALSE(F().pbtINICIAR->isEnabled());  // "Bob" is too short
+    EXPECT_FALSE(F().pbtINICIAR->isEnabled()); // "Bob" is too short
     Type(1, "Roberto");
     EXPECT_TRUE(F().pbtINICIAR->isEnabled());
 
     QTest::mouseClick(F().pbAdicionartTodos, Qt::LeftButton);
-    EXPECT_EQ(F().lbxSelecionadas->count(), 10);  // the nine not yet chosen are added
+    EXPECT_EQ(F().lbxSelecionadas->count(), 10); // the nine not yet chosen are added
     EXPECT_EQ(ZfData->Groups.size(), 10u);
     EXPECT_EQ(ZfData->Groups[0], "3");
 
@@ -83,7 +85,7 @@ TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
     QTest::mouseClick(F().pbtRemover, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 9);
     EXPECT_EQ(ZfData->Groups.size(), 9u);
-    EXPECT_EQ(ZfData->Groups[0], "1");  // entry k and group k stay together
+    EXPECT_EQ(ZfData->Groups[0], "1"); // entry k and group k stay together
     QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 0);
     EXPECT_TRUE(ZfData->Groups.empty());
@@ -107,5 +109,6 @@ TEST_F(Selection, TheScreenIsGrabbedForALook) {
 TEST_F(Selection, TheHintsHaveTheirTexts) {
     EXPECT_TRUE(F().Label1->text().startsWith(QString::fromUtf8("Clique com o mouse no pacote desejado")));
     EXPECT_TRUE(F().Label1->text().contains("\">>\" para escolher todas as categorias do pacote."));
-    EXPECT_TRUE(ScrollingHint().startsWith(QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... Clique")));
+    EXPECT_TRUE(
+        ScrollingHint().startsWith(QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... Clique")));
 }

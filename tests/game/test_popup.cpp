@@ -35,7 +35,7 @@ void WhenShown(TFormPOPUP& popup, std::function<void()> act) {
     poll->start(10);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Popup, ConfirmAnswersOnlyByItsButtons) {
     App();
@@ -67,7 +67,7 @@ TEST(Popup, APickedCardShowsItsValueAndClosesAfterTwoSeconds) {
     WhenShown(popup, [&] {
         clock.start();
         QTest::mouseClick(popup.imgCarta[1], Qt::LeftButton);
-        QTest::mouseClick(popup.imgCarta[2], Qt::LeftButton);  // one pick per showing
+        QTest::mouseClick(popup.imgCarta[2], Qt::LeftButton); // one pick per showing
     });
     popup.ShowCards(-1);
     EXPECT_TRUE(popup.CardPicked);
@@ -75,7 +75,7 @@ TEST(Popup, APickedCardShowsItsValueAndClosesAfterTwoSeconds) {
     EXPECT_GE(clock.elapsed(), 1900);
 
     WhenShown(popup, [&] { QTest::mouseClick(popup.imgCarta[0], Qt::LeftButton); });
-    popup.ShowCards(2);  // the server's card
+    popup.ShowCards(2); // the server's card
     EXPECT_EQ(popup.CardValue, 2);
 }
 
@@ -91,7 +91,7 @@ TEST(Popup, SignsCloseThemselvesAfterFiveSecondsAndMessagesDoNotStack) {
 
     popup.ShowMessage("OFF LINE", "primeira", false);
     EXPECT_TRUE(popup.isVisible());
-    popup.ShowMessage("OUTRA", "segunda", false);  // already showing: nothing changes
+    popup.ShowMessage("OUTRA", "segunda", false); // already showing: nothing changes
     EXPECT_EQ(popup.lblTexto->text(), "primeira");
     EXPECT_TRUE(popup.pnbOK->isVisible());
     QTest::mouseClick(popup.pnbOK, Qt::LeftButton);

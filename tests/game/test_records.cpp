@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -40,7 +40,7 @@ TEST(Records, TheFileIsOneEncryptedLineThatReadsBack) {
     const std::string content((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(content.size(), 2u);
     EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
-    EXPECT_EQ(content.find('\n'), content.size() - 1);  // a single line
+    EXPECT_EQ(content.find('\n'), content.size() - 1); // a single line
     TPakAES cipher;
     cipher.SetKey(Secrets().RecordsKey);
     EXPECT_EQ(cipher.DecryptText(content.substr(0, content.size() - 2)),
@@ -60,7 +60,8 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     fs::create_directories(dir);
     SetAppPath(dir.string());
     std::vector<std::string> ten;
-    for (int i = 1; i <= 10; ++i) ten.push_back(RecordLine(i * 1000, i, "Jogador" + std::to_string(i)));
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back(RecordLine(i * 1000, i, "Jogador" + std::to_string(i)));
     ASSERT_TRUE(WriteRecords((dir / "zfmg.dat").string(), ten));
 
     fb::Connection none;
@@ -70,7 +71,7 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     ZfData->Players(1) = {};
     ZfData->Players(1).Name = "Solo";
     ZfData->Players(1).Prize = 0;
-    FormRanking->ShowRecords(true);  // one player with nothing: stored (unchanged), no screen
+    FormRanking->ShowRecords(true); // one player with nothing: stored (unchanged), no screen
     EXPECT_EQ(ReadRecords((dir / "zfmg.dat").string()), ten);
 
     ZfData->Players(1).Prize = 50000;
@@ -81,7 +82,7 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     FormRanking->ShowRecords(true);
     const auto kept = ReadRecords((dir / "zfmg.dat").string());
     ASSERT_EQ(kept.size(), 10u);
-    EXPECT_EQ(kept.front(), RecordLine(3000, 3, "Jogador3"));  // the two lowest of twelve went
+    EXPECT_EQ(kept.front(), RecordLine(3000, 3, "Jogador3")); // the two lowest of twelve went
     EXPECT_EQ(kept.back(), RecordLine(50000, 10, "Solo"));
     EXPECT_NE(std::find(kept.begin(), kept.end(), RecordLine(4500, 5, "Solo")), kept.end());
     delete FormRanking;
@@ -98,7 +99,7 @@ std::string Content(const fs::path& file) {
     return s.str();
 }
 
-}  // namespace
+} // namespace
 
 TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
     if (!QCoreApplication::instance()) {
@@ -108,25 +109,40 @@ TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
         new QApplication(argc, argv);
     }
     std::vector<std::string> ten;
-    for (int i = 1; i <= 10; ++i) ten.push_back(RecordLine(i * 1000, i, "Jogador" + std::to_string(i)));
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back(RecordLine(i * 1000, i, "Jogador" + std::to_string(i)));
     const struct {
         const char* what;
         std::function<void(const fs::path&)> damage;
-        size_t least;  // of the ten, at least this many come through
+        size_t least; // of the ten, at least this many come through
         bool saved;
     } cases[] = {
-        {"one byte changed", [](const fs::path& f) {
+        {"one byte changed",
+         [](const fs::path& f) {
              std::string c = Content(f);
              c[c.size() / 2] = c[c.size() / 2] == 'Q' ? 'R' : 'Q';
              std::ofstream(f, std::ios::binary) << c;
-         }, 8, true},
-        {"one byte outside Base64", [](const fs::path& f) {
+         },
+         8, true},
+        {"one byte outside Base64",
+         [](const fs::path& f) {
              std::string c = Content(f);
              c[c.size() / 3] = '!';
              std::ofstream(f, std::ios::binary) << c;
-         }, 8, true},
-        {"a pipe", [](const fs::path& f) { fs::remove(f); mkfifo(f.c_str(), 0600); }, 0, false},
-        {"a folder", [](const fs::path& f) { fs::remove(f); fs::create_directories(f / "inside"); }, 0, false},
+         },
+         8, true},
+        {"a pipe",
+         [](const fs::path& f) {
+             fs::remove(f);
+             mkfifo(f.c_str(), 0600);
+         },
+         0, false},
+        {"a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f / "inside");
+         },
+         0, false},
     };
     for (const auto& c : cases) {
         const fs::path dir = fs::path(testing::TempDir()) / "records-damaged";
@@ -146,7 +162,7 @@ TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
         ZfData->Players(1).Name = "Nova";
         ZfData->Players(1).Prize = 500;
         ZfData->Players(1).Questions = 2;
-        FormRanking->ShowRecords(true);  // a single player: stored without a screen
+        FormRanking->ShowRecords(true); // a single player: stored without a screen
         Log.reset();
         const std::string log = Content(dir / "quibo.log");
         EXPECT_NE(log.find("RECORDS: zfmg.dat "), std::string::npos) << c.what << "\n" << log;
@@ -161,12 +177,14 @@ TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
             const TRecordsFile now = ReadRecordsFile(file.string());
             EXPECT_EQ(now.state, TRecordsFile::TState::Whole) << c.what;
             size_t survived = 0;
-            for (const auto& line : ten) survived += std::count(now.lines.begin(), now.lines.end(), line);
+            for (const auto& line : ten)
+                survived += std::count(now.lines.begin(), now.lines.end(), line);
             EXPECT_GE(survived, c.least) << c.what;
-            EXPECT_NE(std::find(now.lines.begin(), now.lines.end(), RecordLine(500, 2, "Nova")), now.lines.end())
+            EXPECT_NE(std::find(now.lines.begin(), now.lines.end(), RecordLine(500, 2, "Nova")),
+                      now.lines.end())
                 << c.what;
         } else {
-            EXPECT_FALSE(fs::is_regular_file(file)) << c.what;  // nothing thrown, nothing moved or replaced
+            EXPECT_FALSE(fs::is_regular_file(file)) << c.what; // nothing thrown, nothing moved or replaced
             EXPECT_NE(log.find("RECORDS: the results were not saved"), std::string::npos) << log;
         }
         delete FormRanking;

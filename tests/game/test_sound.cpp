@@ -26,7 +26,9 @@ fs::path Folder() {
         fs::remove_all(d);
         fs::create_directories(d / "bgm");
         fs::create_directories(d / "sfx");
-        const auto run = [](const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; };
+        const auto run = [](const std::string& command) {
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        };
         const std::string at = d.string();
         // A chord that starts loud, for the gain check, and a plain tone; effects of known lengths.
         run("sox -n -r 44100 -c 2 -b 16 " + at + "/chord.wav synth 1.5 sawtooth 220 sine 330 vol 0.4");
@@ -42,7 +44,7 @@ fs::path Folder() {
 }
 
 class Sound : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "test";
@@ -69,26 +71,27 @@ protected:
     TWaveChannel* effects_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Sound, FadesMoveOneUnitPerTickAndKeepTheEventLoopRunning) {
     music_->SetVolume(200);
     bool timerFired = false;
     QTimer::singleShot(20, [&] { timerFired = true; });
     music_->FadeDownWait(80, 1);
-    EXPECT_EQ(music_->Volume(), 80);  // 120 single steps
+    EXPECT_EQ(music_->Volume(), 80); // 120 single steps
     EXPECT_TRUE(timerFired);
     EXPECT_FALSE(music_->Fading());
 
     music_->SetVolume(200);
-    music_->FadeUpWait(200, 1);  // already there: returns at once...
+    music_->FadeUpWait(200, 1); // already there: returns at once...
     EXPECT_EQ(music_->Volume(), 200);
-    while (music_->Fading()) QCoreApplication::processEvents();
-    EXPECT_EQ(music_->Volume(), 201);  // ...but the first tick still moves one unit
+    while (music_->Fading())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(music_->Volume(), 201); // ...but the first tick still moves one unit
 
-    music_->FadeUp(90, 1);  // does not wait
+    music_->FadeUp(90, 1); // does not wait
     EXPECT_TRUE(music_->Fading());
-    music_->FadeDownWait(100, 1);  // a new fade takes over
+    music_->FadeDownWait(100, 1); // a new fade takes over
     EXPECT_EQ(music_->Volume(), 100);
 }
 
@@ -96,15 +99,16 @@ TEST_F(Sound, MusicPlaysOnAndAMissingOrBrokenTrackChangesNothingButItsAnswer) {
     ASSERT_TRUE(music_->PlayMusic("tone", true));
     EXPECT_TRUE(music_->MusicPlaying());
     EXPECT_FALSE(music_->PlayMusic("no-such-track", false));
-    EXPECT_TRUE(music_->MusicPlaying());  // the current track goes on
+    EXPECT_TRUE(music_->MusicPlaying()); // the current track goes on
     EXPECT_FALSE(music_->PlayMusic("broken", false));
-    EXPECT_FALSE(music_->MusicPlaying());  // stopped to make way, and nothing could start
+    EXPECT_FALSE(music_->MusicPlaying()); // stopped to make way, and nothing could start
 
-    ASSERT_TRUE(music_->PlayMusic("CHORD", false));  // names are found whatever their case
+    ASSERT_TRUE(music_->PlayMusic("CHORD", false)); // names are found whatever their case
     QElapsedTimer clock;
     clock.start();
-    while (music_->MusicPlaying() && clock.elapsed() < 10000) QCoreApplication::processEvents();
-    EXPECT_FALSE(music_->MusicPlaying());  // played once, it ends by itself
+    while (music_->MusicPlaying() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(music_->MusicPlaying()); // played once, it ends by itself
     EXPECT_GE(clock.elapsed(), 1000);
 }
 
@@ -112,10 +116,10 @@ TEST_F(Sound, EffectsAreWaitedForOrCutByTheNextOne) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(effects_->PlaySound("long", false, false));
-    EXPECT_LT(clock.elapsed(), 1000);  // not waited
+    EXPECT_LT(clock.elapsed(), 1000); // not waited
     EXPECT_TRUE(TAudioOutput::Instance().EffectRunning());
     clock.restart();
-    ASSERT_TRUE(effects_->PlaySoundWait("short"));  // cuts the long one
+    ASSERT_TRUE(effects_->PlaySoundWait("short")); // cuts the long one
     EXPECT_GE(clock.elapsed(), 450);
     EXPECT_LT(clock.elapsed(), 1800);
     EXPECT_FALSE(TAudioOutput::Instance().EffectRunning());
@@ -146,7 +150,8 @@ TEST_F(Sound, MusicIsScaledByVolumeOver255SampleForSample) {
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     music_->SetVolume(128);
     ASSERT_TRUE(music_->PlayMusic("chord", false));
-    while (music_->MusicPlaying()) QCoreApplication::processEvents();
+    while (music_->MusicPlaying())
+        QCoreApplication::processEvents();
     TAudioOutput::Instance().Close();
 
     // The same file decoded on its own, scaled the way the output must scale it.
@@ -158,7 +163,8 @@ TEST_F(Sound, MusicIsScaledByVolumeOver255SampleForSample) {
     long n;
     while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) {
         const auto* s = reinterpret_cast<const int16_t*>(buffer);
-        for (long i = 0; i < n / 2; ++i) expected.push_back(static_cast<int16_t>(std::lround(s[i] * 128 / 255.0)));
+        for (long i = 0; i < n / 2; ++i)
+            expected.push_back(static_cast<int16_t>(std::lround(s[i] * 128 / 255.0)));
     }
     ov_clear(&vf);
 
@@ -170,21 +176,25 @@ TEST_F(Sound, MusicIsScaledByVolumeOver255SampleForSample) {
     in.read(reinterpret_cast<char*>(output.data()), static_cast<std::streamsize>(output.size() * 2));
     // The device ran before the track started: find where it begins.
     size_t start = 0;
-    while (start < output.size() && output[start] == 0) ++start;
+    while (start < output.size() && output[start] == 0)
+        ++start;
     size_t lead = 0;
-    while (lead < expected.size() && expected[lead] == 0) ++lead;
+    while (lead < expected.size() && expected[lead] == 0)
+        ++lead;
     ASSERT_GE(start, lead);
     start -= lead;
     ASSERT_GE(output.size() - start, expected.size());
     size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differ += output[start + i] != expected[i];
+    for (size_t i = 0; i < expected.size(); ++i)
+        differ += output[start + i] != expected[i];
     EXPECT_EQ(differ, 0u) << "of " << expected.size() << " samples";
 }
 
 TEST(Cues, VariantsAreDrawnEvenly) {
     RandSeed(2006);
     std::map<std::string, int> seen;
-    for (int i = 0; i < 3000; ++i) ++seen[CueName("certeza", 3)];
+    for (int i = 0; i < 3000; ++i)
+        ++seen[CueName("certeza", 3)];
     EXPECT_EQ(seen.size(), 3u);
     for (const auto& [name, count] : seen) {
         EXPECT_TRUE(name == "certeza01" || name == "certeza02" || name == "certeza03") << name;

@@ -98,7 +98,9 @@ struct Verdict {
 };
 
 // The first line a program wrote, enough to say what went wrong.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 std::string Format(double value, int decimals) {
     std::ostringstream out;
@@ -131,8 +133,12 @@ Verdict JudgeLevel(const Level& level, double seconds, double fullScale) {
     return v;
 }
 
-uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // A RIFF/WAVE file with integer PCM (8 to 32 bits) or 32-bit float samples.
 Verdict CheckWav(const fs::path& file) {
@@ -169,7 +175,8 @@ Verdict CheckWav(const fs::path& file) {
     if (!samples) return {"no data chunk", {}};
     const bool isInteger = format == 1 && bits >= 8 && bits <= 32 && bits % 8 == 0;
     const bool isFloat = format == 3 && bits == 32;
-    if (!isInteger && !isFloat) return {"unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits), {}};
+    if (!isInteger && !isFloat)
+        return {"unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits), {}};
     const unsigned width = bits / 8;
     if (channels == 0 || rate == 0 || blockAlign != channels * width) return {"inconsistent fmt chunk", {}};
     if (sampleBytes % blockAlign != 0) return {"data chunk is not whole frames", {}};
@@ -276,11 +283,11 @@ Verdict CheckFilm(const fs::path& file, const Entry& entry) {
     const std::string gotTag = video->value("codec_tag_string").toString().toStdString();
     const int width = video->value("width").toInt(), height = video->value("height").toInt();
     v.measured = std::to_string(width) + "x" + std::to_string(height) + " " + gotTag + ", " +
-                 (audio ? "sound " + audio->value("codec_name").toString().toStdString() : "no sound") + ", " +
-                 Format(seconds, 2) + " s";
+                 (audio ? "sound " + audio->value("codec_name").toString().toStdString() : "no sound") +
+                 ", " + Format(seconds, 2) + " s";
     if (width != size->width || height != size->height)
-        v.problem = "picture is " + std::to_string(width) + "x" + std::to_string(height) + ", the manifest says " +
-                    std::to_string(size->width) + "x" + std::to_string(size->height);
+        v.problem = "picture is " + std::to_string(width) + "x" + std::to_string(height) +
+                    ", the manifest says " + std::to_string(size->width) + "x" + std::to_string(size->height);
     else if (Lower(gotTag) != Lower(tag))
         v.problem = "codec tag \"" + gotTag + "\", the manifest says \"" + tag + "\"";
     else if (!audio)
@@ -292,8 +299,8 @@ Verdict CheckFilm(const fs::path& file, const Entry& entry) {
 
     // The tag names our registration of the MPEG-4 Part 2 decoder: with it, every frame and the
     // sound must decode cleanly, the way the client plays them.
-    const ProcessResult decode = RunProcess({FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-c:v", "mpeg4", "-i",
-                                             file.string(), "-f", "null", "-"});
+    const ProcessResult decode = RunProcess(
+        {FFMPEG_PROGRAM, "-nostdin", "-v", "error", "-c:v", "mpeg4", "-i", file.string(), "-f", "null", "-"});
     if (decode.exitCode != 0 || !decode.err.empty())
         v.problem = "does not decode as MPEG-4 Part 2: " + FirstLine(decode.err);
     return v;
@@ -311,7 +318,7 @@ Verdict Check(const fs::path& file, const Entry& entry) {
 }
 
 class MediaKind : public testing::TestWithParam<const char*> {
-protected:
+  protected:
     // The program folder, installed once for all kinds.
     static void SetUpTestSuite() {
         std::string pattern = (fs::temp_directory_path() / "quibo-media-XXXXXX").string();
@@ -322,9 +329,9 @@ protected:
         folder = pattern;
         const ProcessResult install =
             RunProcess({CMAKE_PROGRAM, "--install", QUIBO_BINARY_DIR, "--prefix", folder.string()});
-        installProblem = install.exitCode == 0
-                             ? ""
-                             : "cmake --install failed (" + std::to_string(install.exitCode) + "): " + install.err;
+        installProblem = install.exitCode == 0 ? ""
+                                               : "cmake --install failed (" +
+                                                     std::to_string(install.exitCode) + "): " + install.err;
     }
     static void TearDownTestSuite() {
         if (!folder.empty()) fs::remove_all(folder);
@@ -351,14 +358,16 @@ TEST_P(MediaKind, EveryListedFileIsInstalledAndSound) {
             v.problem = "missing: no file answers to this name";
         else
             v = Check(resolved, entry);
-        std::cout << "  " << std::left << std::setw(40) << entry.name << (v.problem.empty() ? "ok    " : "FAILED")
-                  << "  " << v.measured << "\n";
+        std::cout << "  " << std::left << std::setw(40) << entry.name
+                  << (v.problem.empty() ? "ok    " : "FAILED") << "  " << v.measured << "\n";
         if (!v.problem.empty()) failures += "\n  " + entry.where + ": " + entry.name + ": " + v.problem;
     }
     EXPECT_TRUE(failures.empty()) << "files of " << GetParam() << " that fail:" << failures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, MediaKind, testing::Values("pictures", "sounds", "music", "films"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace

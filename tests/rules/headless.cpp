@@ -2,9 +2,9 @@
 // rules, on questions encoded and read back through the package format. It must build and
 // run linking only the core, the questions and the rules.
 #include "draws.h"
+#include "gamesession.h"
 #include "package.h"
 #include "record.h"
-#include "gamesession.h"
 #include "turn.h"
 
 #include <cstdio>
@@ -24,7 +24,8 @@ int main() {
     RandSeed(2006);
     TGameSession session;
     session.PlayerCount = 2;
-    for (int n = 1; n <= 2; ++n) session.Players(n).Active = session.Players(n).InGame = true;
+    for (int n = 1; n <= 2; ++n)
+        session.Players(n).Active = session.Players(n).InGame = true;
     session.Start();
     while (session.BeginRound()) {
         while (const int n = session.BeginTurn()) {
@@ -45,6 +46,7 @@ int main() {
             session.EndTurn();
         }
     }
-    for (int n = 1; n <= 2; ++n) std::printf("player %d: %d\n", n, session.Players(n).Prize);
+    for (int n = 1; n <= 2; ++n)
+        std::printf("player %d: %d\n", n, session.Players(n).Prize);
     return session.State() == TGameSession::TState::Finished ? 0 : 1;
 }

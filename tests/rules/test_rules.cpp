@@ -2,8 +2,8 @@
 // ending a turn leaves in the slots, the course of a session, the turn's states and the
 // lifeline draws.
 #include "draws.h"
-#include "random.h"
 #include "gamesession.h"
+#include "random.h"
 #include "turn.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TGameSession Started(int players) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Ladder, ClimbsTheTableRowByRow) {
     const struct {
@@ -33,15 +33,24 @@ TEST(Ladder, ClimbsTheTableRowByRow) {
         int step;
         int right, stop, wrong;
     } table[] = {
-        {1, 'A', 1, 1000, 0, 0},          {1, 'A', 2, 2000, 1000, 500},
-        {1, 'A', 3, 3000, 2000, 1000},    {1, 'A', 4, 4000, 3000, 1500},
-        {1, 'A', 5, 5000, 4000, 2000},    {2, 'B', 1, 10000, 5000, 2500},
-        {2, 'B', 2, 20000, 10000, 5000},  {2, 'B', 3, 30000, 20000, 10000},
-        {2, 'B', 4, 40000, 30000, 15000}, {2, 'B', 5, 50000, 40000, 20000},
-        {3, 'C', 1, 100000, 50000, 25000}, {3, 'C', 2, 200000, 100000, 50000},
-        {3, 'C', 3, 300000, 200000, 100000}, {3, 'C', 4, 400000, 300000, 150000},
-        {3, 'C', 5, 500000, 400000, 200000}, {4, 'D', 1, 1000000, 500000, 0},
-        {4, 'D', 1, 1000000, 500000, 0},  {4, 'D', 1, 1000000, 500000, 0},
+        {1, 'A', 1, 1000, 0, 0},
+        {1, 'A', 2, 2000, 1000, 500},
+        {1, 'A', 3, 3000, 2000, 1000},
+        {1, 'A', 4, 4000, 3000, 1500},
+        {1, 'A', 5, 5000, 4000, 2000},
+        {2, 'B', 1, 10000, 5000, 2500},
+        {2, 'B', 2, 20000, 10000, 5000},
+        {2, 'B', 3, 30000, 20000, 10000},
+        {2, 'B', 4, 40000, 30000, 15000},
+        {2, 'B', 5, 50000, 40000, 20000},
+        {3, 'C', 1, 100000, 50000, 25000},
+        {3, 'C', 2, 200000, 100000, 50000},
+        {3, 'C', 3, 300000, 200000, 100000},
+        {3, 'C', 4, 400000, 300000, 150000},
+        {3, 'C', 5, 500000, 400000, 200000},
+        {4, 'D', 1, 1000000, 500000, 0},
+        {4, 'D', 1, 1000000, 500000, 0},
+        {4, 'D', 1, 1000000, 500000, 0},
     };
     TGameSession data;
     data.PlayerCount = 1;
@@ -68,7 +77,7 @@ TEST(Session, ResetAndEndingRules) {
         data.Players(n).Skips = 0;
         data.Players(n).Prize = 7;
     }
-    EXPECT_FALSE(data.AnyPlayerInGame());  // an online match never runs the local rounds
+    EXPECT_FALSE(data.AnyPlayerInGame()); // an online match never runs the local rounds
     EXPECT_TRUE(data.SessionFinished());
     data.ResetSession();
     EXPECT_FALSE(data.Online);
@@ -77,12 +86,13 @@ TEST(Session, ResetAndEndingRules) {
     EXPECT_EQ(data.Players(2).Prize, 0);
     EXPECT_TRUE(data.AnyPlayerInGame());
 
-    for (int i = 0; i < 16; ++i) data.AdvanceLadder();
-    EXPECT_FALSE(data.SessionFinished());  // two still in on the million: another round
+    for (int i = 0; i < 16; ++i)
+        data.AdvanceLadder();
+    EXPECT_FALSE(data.SessionFinished()); // two still in on the million: another round
     data.PlayersLeft = 1;
     EXPECT_TRUE(data.SessionFinished());
     data.PlayersLeft = 0;
-    EXPECT_FALSE(data.SessionFinished());  // nobody left: the rounds simply stop
+    EXPECT_FALSE(data.SessionFinished()); // nobody left: the rounds simply stop
     data.Players(1).InGame = data.Players(2).InGame = false;
     EXPECT_FALSE(data.AnyPlayerInGame());
 }
@@ -157,7 +167,8 @@ TEST(Lifelines, StudentsAreRightWithTheirOdds) {
 TEST(Lifelines, CardsTakeAwayNoneOneOrTwo) {
     RandSeed(3);
     std::map<int, int> seen;
-    for (int k = 0; k < 3000; ++k) ++seen[DrawCard()];
+    for (int k = 0; k < 3000; ++k)
+        ++seen[DrawCard()];
     EXPECT_EQ(seen.size(), 3u);
     for (const auto& [value, count] : seen) {
         EXPECT_TRUE(value >= 0 && value <= 2);
@@ -175,15 +186,19 @@ TEST(Outcomes, EachWayOfEndingATurnLeavesItsRecord) {
         TOutcome outcome;
         bool inGame;
     } table[] = {
-        {"right", [](TGameSession& s, int n) { return s.ApplyAnswer(n, true); }, 100000, TOutcome::Right, true},
-        {"wrong", [](TGameSession& s, int n) { return s.ApplyAnswer(n, false); }, 25000, TOutcome::Wrong, false},
+        {"right", [](TGameSession& s, int n) { return s.ApplyAnswer(n, true); }, 100000, TOutcome::Right,
+         true},
+        {"wrong", [](TGameSession& s, int n) { return s.ApplyAnswer(n, false); }, 25000, TOutcome::Wrong,
+         false},
         {"stop", [](TGameSession& s, int n) { return s.ApplyStop(n); }, 50000, TOutcome::Stopped, false},
         {"time-out", [](TGameSession& s, int n) { return s.ApplyTimeOut(n); }, 3000, TOutcome::Right, false},
-        {"tampered clock", [](TGameSession& s, int n) { return s.ApplyForfeit(n); }, 0, TOutcome::Right, false},
+        {"tampered clock", [](TGameSession& s, int n) { return s.ApplyForfeit(n); }, 0, TOutcome::Right,
+         false},
     };
     for (const auto& row : table) {
         TGameSession s = Started(2);
-        for (int i = 0; i < 11; ++i) s.AdvanceLadder();
+        for (int i = 0; i < 11; ++i)
+            s.AdvanceLadder();
         s.Players(2).Prize = 3000;
         s.Players(2).Outcome = TOutcome::Right;
         EXPECT_TRUE(row.apply(s, 2)) << row.how;
@@ -207,7 +222,8 @@ TEST(Outcomes, EachWayOfEndingATurnLeavesItsRecord) {
 
 TEST(Outcomes, TheMillionQuestionLeavesNothingForAWrongAnswer) {
     TGameSession s = Started(1);
-    for (int i = 0; i < 16; ++i) s.AdvanceLadder();
+    for (int i = 0; i < 16; ++i)
+        s.AdvanceLadder();
     TGameSession stopped = s;
     EXPECT_TRUE(s.ApplyAnswer(1, false));
     EXPECT_EQ(s.Players(1).Prize, 0);
@@ -220,8 +236,7 @@ struct Course {
     std::vector<std::string> events;
     int winner = 0;
 };
-template <typename Answer>
-Course Play(TGameSession& s, Answer answer) {
+template <typename Answer> Course Play(TGameSession& s, Answer answer) {
     Course course;
     for (int round = 1; s.BeginRound(); ++round) {
         course.events.push_back("round " + std::to_string(round) + " " + std::to_string(s.ValueRight));
@@ -253,7 +268,8 @@ TEST(Course, OnePlayerRightToTheMillion) {
 TEST(Course, TwoPlayersRightOnTheMillionPlayAnotherMillionRound) {
     TGameSession s = Started(2);
     // Both right up to the first million; in the next million round player 2 is wrong.
-    const Course c = Play(s, [](TGameSession& s, int n, int round) { s.ApplyAnswer(n, !(round == 17 && n == 2)); });
+    const Course c =
+        Play(s, [](TGameSession& s, int n, int round) { s.ApplyAnswer(n, !(round == 17 && n == 2)); });
     EXPECT_EQ(c.events[c.events.size() - 2], "round 17 1000000");
     EXPECT_EQ(c.events.back(), "P2 out");
     EXPECT_EQ(s.Players(2).Prize, 0);
@@ -267,40 +283,45 @@ TEST(Course, RoundsGoInSlotOrderAndSkipThoseOut) {
     // Player 2 stops at once; player 1 is wrong in round 2; player 3 times out in round 3.
     const Course c = Play(s, [&](TGameSession& s, int n, int round) {
         turns.push_back(n);
-        if (n == 2) s.ApplyStop(n);
-        else if (n == 1 && round == 2) s.ApplyAnswer(n, false);
-        else if (n == 3 && round == 3) s.ApplyTimeOut(n);
-        else s.ApplyAnswer(n, true);
+        if (n == 2)
+            s.ApplyStop(n);
+        else if (n == 1 && round == 2)
+            s.ApplyAnswer(n, false);
+        else if (n == 3 && round == 3)
+            s.ApplyTimeOut(n);
+        else
+            s.ApplyAnswer(n, true);
     });
     EXPECT_EQ(turns, (std::vector<int>{1, 2, 3, 1, 3, 3}));
     EXPECT_EQ(c.winner, 0);
-    EXPECT_EQ(s.Players(1).Prize, 500);   // wrong on 2000
-    EXPECT_EQ(s.Players(2).Prize, 0);     // stopped on the first question
-    EXPECT_EQ(s.Players(3).Prize, 2000);  // timed out on 3000
+    EXPECT_EQ(s.Players(1).Prize, 500);  // wrong on 2000
+    EXPECT_EQ(s.Players(2).Prize, 0);    // stopped on the first question
+    EXPECT_EQ(s.Players(3).Prize, 2000); // timed out on 3000
     EXPECT_EQ(s.PlayersLeft, 0);
 }
 
 TEST(Course, ASessionIsNeverEnteredTwice) {
     TGameSession s = Started(2);
-    EXPECT_FALSE(s.Start());  // started, not yet in a round
+    EXPECT_FALSE(s.Start()); // started, not yet in a round
     ASSERT_TRUE(s.BeginRound());
-    EXPECT_FALSE(s.BeginRound());  // a round is under way
+    EXPECT_FALSE(s.BeginRound()); // a round is under way
     ASSERT_EQ(s.BeginTurn(), 1);
     s.Players(1).Prize = 1000;
     EXPECT_FALSE(s.Start());
-    EXPECT_EQ(s.Players(1).Prize, 1000);  // nothing was reset under the running turn
-    EXPECT_FALSE(s.BeginTurn());           // one turn at a time
+    EXPECT_EQ(s.Players(1).Prize, 1000); // nothing was reset under the running turn
+    EXPECT_FALSE(s.BeginTurn());         // one turn at a time
     EXPECT_TRUE(s.EndTurn());
     EXPECT_FALSE(s.EndTurn());
     s.Abandon();
-    EXPECT_TRUE(s.Start());  // a finished session can be followed by a new one
+    EXPECT_TRUE(s.Start()); // a finished session can be followed by a new one
     EXPECT_EQ(s.Players(1).Prize, 0);
 }
 
 TEST(Lifelines, CountedPerPlayerAndNeverOnTheMillion) {
     TGameSession s = Started(2);
     s.AdvanceLadder();
-    for (int k = 0; k < 3; ++k) EXPECT_TRUE(s.UseLifeline(1, TLifeline::Skip));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(s.UseLifeline(1, TLifeline::Skip));
     EXPECT_FALSE(s.LifelineAvailable(1, TLifeline::Skip));
     EXPECT_FALSE(s.UseLifeline(1, TLifeline::Skip));
     EXPECT_EQ(s.Players(1).Skips, 0);
@@ -311,28 +332,29 @@ TEST(Lifelines, CountedPerPlayerAndNeverOnTheMillion) {
     }
     EXPECT_FALSE(s.Players(1).AllLifelinesUnused());
     EXPECT_TRUE(s.Players(2).AllLifelinesUnused());
-    for (int i = 0; i < 15; ++i) s.AdvanceLadder();
+    for (int i = 0; i < 15; ++i)
+        s.AdvanceLadder();
     for (TLifeline kind : {TLifeline::Skip, TLifeline::Cards, TLifeline::Signs, TLifeline::Students})
         EXPECT_FALSE(s.LifelineAvailable(2, kind));
 }
 
 TEST(Turn, PickConfirmAndRefusedEvents) {
     TTurn t;
-    EXPECT_EQ(t.Pick(1), TTurn::TPick::Refused);  // no question shown
+    EXPECT_EQ(t.Pick(1), TTurn::TPick::Refused); // no question shown
     t.Begin(true, 0x5a5a);
     EXPECT_EQ(t.TimeLeft, kQuestionSeconds);
-    EXPECT_FALSE(t.Confirm());  // nothing picked
+    EXPECT_FALSE(t.Confirm()); // nothing picked
     EXPECT_EQ(t.Pick(5), TTurn::TPick::Refused);
     EXPECT_EQ(t.Pick(2), TTurn::TPick::Picked);
-    EXPECT_EQ(t.Pick(3), TTurn::TPick::Picked);  // another answer: picked anew
+    EXPECT_EQ(t.Pick(3), TTurn::TPick::Picked); // another answer: picked anew
     EXPECT_EQ(t.SelectedAnswer, 3);
-    EXPECT_EQ(t.Pick(3), TTurn::TPick::Confirm);  // a second click on it confirms
+    EXPECT_EQ(t.Pick(3), TTurn::TPick::Confirm); // a second click on it confirms
     EXPECT_TRUE(t.Confirm());
-    EXPECT_FALSE(t.Confirm());  // a second confirmation
+    EXPECT_FALSE(t.Confirm()); // a second confirmation
     EXPECT_EQ(t.Pick(1), TTurn::TPick::Refused);
     EXPECT_FALSE(t.Stop());
     EXPECT_FALSE(t.BeginLifeline());
-    EXPECT_EQ(t.Tick(), TTurn::TTick::Idle);  // the clock has stopped
+    EXPECT_EQ(t.Tick(), TTurn::TTick::Idle); // the clock has stopped
     EXPECT_TRUE(t.Ended());
 }
 
@@ -340,12 +362,13 @@ TEST(Turn, TheClockRunsOutAndNothingCountsAfterIt) {
     TTurn t;
     t.Begin(true, 77);
     ASSERT_EQ(t.Pick(4), TTurn::TPick::Picked);
-    for (int k = 1; k < kQuestionSeconds; ++k) ASSERT_EQ(t.Tick(), TTurn::TTick::Running);
+    for (int k = 1; k < kQuestionSeconds; ++k)
+        ASSERT_EQ(t.Tick(), TTurn::TTick::Running);
     EXPECT_EQ(t.TimeLeft, 1);
     EXPECT_EQ(t.Tick(), TTurn::TTick::TimeOut);
     EXPECT_EQ(t.State(), TTurn::TState::TimedOut);
-    EXPECT_FALSE(t.Confirm());  // an answer after the time-out
-    EXPECT_FALSE(t.Stop());     // the stop confirmed after the clock ran out counts as no
+    EXPECT_FALSE(t.Confirm()); // an answer after the time-out
+    EXPECT_FALSE(t.Stop());    // the stop confirmed after the clock ran out counts as no
     EXPECT_EQ(t.Tick(), TTurn::TTick::Idle);
 }
 
@@ -353,7 +376,7 @@ TEST(Turn, ATamperedClockLosesTheTurn) {
     TTurn t;
     t.Begin(true, 0xdeadbeef);
     t.Tick();
-    t.TimeLeft = 99;  // changed from outside
+    t.TimeLeft = 99; // changed from outside
     EXPECT_EQ(t.Tick(), TTurn::TTick::Tampered);
     EXPECT_EQ(t.State(), TTurn::TState::Forfeited);
 }
@@ -364,21 +387,21 @@ TEST(Turn, LifelinesHoldTheClockAndASkipClearsThePick) {
     t.Tick();
     ASSERT_EQ(t.Pick(2), TTurn::TPick::Picked);
     ASSERT_TRUE(t.BeginLifeline());
-    EXPECT_FALSE(t.BeginLifeline());  // one at a time
+    EXPECT_FALSE(t.BeginLifeline()); // one at a time
     EXPECT_EQ(t.Tick(), TTurn::TTick::Idle);
     EXPECT_EQ(t.Pick(1), TTurn::TPick::Refused);
-    EXPECT_TRUE(t.EndLifeline(false));  // cards, signs, students: the clock and the pick go on
+    EXPECT_TRUE(t.EndLifeline(false)); // cards, signs, students: the clock and the pick go on
     EXPECT_EQ(t.TimeLeft, kQuestionSeconds - 1);
     EXPECT_EQ(t.State(), TTurn::TState::Picked);
     EXPECT_FALSE(t.EndLifeline(false));
 
     ASSERT_TRUE(t.BeginLifeline());
-    EXPECT_TRUE(t.EndLifeline(true));  // a skip: a new question with the clock at 40, nothing picked
+    EXPECT_TRUE(t.EndLifeline(true)); // a skip: a new question with the clock at 40, nothing picked
     EXPECT_EQ(t.TimeLeft, kQuestionSeconds);
     EXPECT_EQ(t.SelectedAnswer, 0);
     EXPECT_EQ(t.State(), TTurn::TState::Waiting);
-    EXPECT_FALSE(t.Confirm());  // the old pick is not armed
-    EXPECT_EQ(t.Pick(2), TTurn::TPick::Picked);  // and a click on it is a first pick
+    EXPECT_FALSE(t.Confirm());                  // the old pick is not armed
+    EXPECT_EQ(t.Pick(2), TTurn::TPick::Picked); // and a click on it is a first pick
     EXPECT_TRUE(t.Cancel());
     EXPECT_TRUE(t.Stop());
 }
@@ -389,7 +412,8 @@ TEST(Turn, APlayerOutOfTheGameOnlyWatchesTheClock) {
     EXPECT_EQ(t.Pick(1), TTurn::TPick::Refused);
     EXPECT_FALSE(t.Stop());
     EXPECT_FALSE(t.BeginLifeline());
-    for (int k = 1; k < kQuestionSeconds; ++k) ASSERT_EQ(t.Tick(), TTurn::TTick::Running);
+    for (int k = 1; k < kQuestionSeconds; ++k)
+        ASSERT_EQ(t.Tick(), TTurn::TTick::Running);
     EXPECT_EQ(t.Tick(), TTurn::TTick::Expired);
     EXPECT_EQ(t.Tick(), TTurn::TTick::Idle);
 }

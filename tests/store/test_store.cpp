@@ -53,7 +53,9 @@ std::string FixtureDatabase(const fs::path& dir, int number = 1, const std::stri
     return file;
 }
 
-void Open(fb::Connection& db, const std::string& file) { ASSERT_TRUE(db.Open(QuestionDatabase(file))) << db.LastError(); }
+void Open(fb::Connection& db, const std::string& file) {
+    ASSERT_TRUE(db.Open(QuestionDatabase(file))) << db.LastError();
+}
 
 fb::Result Query(fb::Connection& db, const std::string& sql, const std::vector<fb::Param>& params = {}) {
     fb::Result result;
@@ -79,7 +81,7 @@ std::string ReadFile(const fs::path& name) {
     return s.str();
 }
 
-}  // namespace
+} // namespace
 
 TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
     const fs::path dir = Fresh("shipped");
@@ -98,7 +100,7 @@ TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
             ASSERT_GE(n, 12) << "group " << id << " level " << level;
             std::set<std::string> asked;
             for (int64_t i = 0; i < n; ++i) {
-                if (i == n / 2) {  // the program ends and starts again half way
+                if (i == n / 2) { // the program ends and starts again half way
                     db.Close();
                     Open(db, file);
                 }
@@ -107,10 +109,12 @@ TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
                 EXPECT_EQ(data.Level, level);
                 EXPECT_GE(data.CorrectAnswer, 1);
                 EXPECT_LE(data.CorrectAnswer, 4);
-                for (const auto& answer : data.Answers) EXPECT_FALSE(answer.empty()) << data.Question;
+                for (const auto& answer : data.Answers)
+                    EXPECT_FALSE(answer.empty()) << data.Question;
                 asked.insert(data.Question);
             }
-            EXPECT_EQ(static_cast<int64_t>(asked.size()), n) << "a question repeated in group " << id << level;
+            EXPECT_EQ(static_cast<int64_t>(asked.size()), n)
+                << "a question repeated in group " << id << level;
             TZfData data(db);
             EXPECT_TRUE(data.FetchQuestion(id, level)) << "a new round begins";
         }
@@ -136,12 +140,14 @@ TEST(QuestionDatabase, FetchFailsForNoOrBlankQuestions) {
     const fs::path dir = Fresh("blank");
     fb::Connection db;
     Open(db, FixtureDatabase(dir));
-    ASSERT_TRUE(db.Execute("INSERT INTO GRUPOS (IDGRUPO, SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (99, 'F', 11, 1)"));
+    ASSERT_TRUE(db.Execute(
+        "INSERT INTO GRUPOS (IDGRUPO, SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (99, 'F', 11, 1)"));
     TZfData data(db);
     EXPECT_FALSE(data.FetchQuestion(99, 'A'));   // a group without questions
     EXPECT_FALSE(data.FetchQuestion(4242, 'A')); // no such group
-    ASSERT_TRUE(db.Execute("INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (1, 99, 'A', 'F', ?)",
-                           {fb::Blob{" \t "}}));
+    ASSERT_TRUE(db.Execute(
+        "INSERT INTO PERGUNTAS (IDPACOTE, IDGRUPO, NIVEL, LIDA, QUESTAO) VALUES (1, 99, 'A', 'F', ?)",
+        {fb::Blob{" \t "}}));
     EXPECT_FALSE(data.FetchQuestion(99, 'A'));
 }
 
@@ -185,7 +191,8 @@ TEST(QuestionData, ChosenGroupsTakeTurns) {
     data.AddGroup(3);
     EXPECT_EQ(data.Groups, (std::vector<std::string>{"3", "5"}));
     std::vector<int> turns;
-    for (int i = 0; i < 3 && data.NextGroup(); ++i) turns.push_back(data.CurrentGroup);
+    for (int i = 0; i < 3 && data.NextGroup(); ++i)
+        turns.push_back(data.CurrentGroup);
     EXPECT_EQ(turns, (std::vector<int>{3, 5, 3}));
     data.RemoveGroupAt(0);
     EXPECT_EQ(data.Groups, (std::vector<std::string>{"5"}));
@@ -195,7 +202,7 @@ TEST(QuestionData, ChosenGroupsTakeTurns) {
 }
 
 class PackageImport : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = Fresh(testing::UnitTest::GetInstance()->current_test_info()->name());
         Open(db_, FixtureDatabase(dir_));
@@ -219,8 +226,10 @@ protected:
 };
 
 TEST_F(PackageImport, AddsThePackageWithItsAccentsAndRemovesTheFile) {
-    const std::string q1 = Encrypted("Quem \xe9 o Saci?\tUm menino\tUm boi\tUma ave\tUm peixe\t1", Secrets().QuestionKey);
-    const std::string q2 = Encrypted("O que \xe9 a Iara?\tSereia\tDrag\xe3o\tFada\tBruxa\t1", Secrets().QuestionKey);
+    const std::string q1 =
+        Encrypted("Quem \xe9 o Saci?\tUm menino\tUm boi\tUma ave\tUm peixe\t1", Secrets().QuestionKey);
+    const std::string q2 =
+        Encrypted("O que \xe9 a Iara?\tSereia\tDrag\xe3o\tFada\tBruxa\t1", Secrets().QuestionKey);
     // Written by hand, with a lone LF, a lone CR, a bare tag, an unknown tag and an
     // unreadable number among the CR LF lines.
     const std::string text = "P#:7\tPacote Hist\xf3rico\r\n"
@@ -230,8 +239,11 @@ TEST_F(PackageImport, AddsThePackageWithItsAccentsAndRemovesTheFile) {
                              "G#:7x3\t15/03/2006\t10:30:00\t2\tF\t21\r\n"
                              "Q#:\r\n"
                              "X#:701\tA\tignored\r\n"
-                             "Q#:701\tA\t" + q1 + "\r\n"
-                             "Q#:701\tB\t" + q2 + "\r\n";
+                             "Q#:701\tA\t" +
+                             q1 +
+                             "\r\n"
+                             "Q#:701\tB\t" +
+                             q2 + "\r\n";
     ASSERT_TRUE(Import(text));
     EXPECT_FALSE(fs::exists(dir_ / "updates"));
     EXPECT_EQ(maximum_, 8);
@@ -243,8 +255,9 @@ TEST_F(PackageImport, AddsThePackageWithItsAccentsAndRemovesTheFile) {
     EXPECT_EQ(package.rows[0][0], "Pacote Hist\xf3rico");
     const auto category = Query(db_, "SELECT TRIM(DESCRICAO) FROM CATEGORIA WHERE IDCATEGORIA = 21");
     EXPECT_EQ(category.rows.at(0)[0], "Tradi\xe7\xf5\x65s & Festas");
-    const auto groups = Query(db_, "SELECT IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
-                                   "IDCATEGORIA, IDPACOTE FROM GRUPOS WHERE IDPACOTE = 7 ORDER BY IDGRUPO");
+    const auto groups =
+        Query(db_, "SELECT IDGRUPO, DATA_PACOTE, HORA_PACOTE, TOTAL_PERGUNTAS, SOMENTE_SERVIDOR, "
+                   "IDCATEGORIA, IDPACOTE FROM GRUPOS WHERE IDPACOTE = 7 ORDER BY IDGRUPO");
     ASSERT_EQ(groups.rows.size(), 2u);
     EXPECT_EQ(groups.rows[0], (fb::Row{"701", "15/03/2006", "10:30:00", "2", "F", "21", "7"}));
     EXPECT_EQ(groups.rows[1][1], std::nullopt);
@@ -336,7 +349,7 @@ TEST_F(PackageImport, DamagedPackagesAreRefusedWholeAndKept) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Import(c.text)) << c.what;
-        EXPECT_TRUE(fs::exists(dir_ / "updates" / "package.zqp")) << c.what;  // kept for the next start
+        EXPECT_TRUE(fs::exists(dir_ / "updates" / "package.zqp")) << c.what; // kept for the next start
         EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1"), installed) << c.what;
         EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PACOTE"), 1) << c.what;
         const std::string log = ReadFile(dir_ / "quibo.log");
@@ -370,14 +383,16 @@ TEST_F(PackageImport, OnlyARegularFileIsRead) {
     fs::create_directories(dir_ / "updates");
     const fs::path fifo = dir_ / "updates" / "package.zqp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(ImportPackageFile(db_, fifo.string()));  // returns at once instead of blocking
+    EXPECT_FALSE(ImportPackageFile(db_, fifo.string())); // returns at once instead of blocking
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_NE(ReadFile(dir_ / "quibo.log").find("is not a regular file; the file is kept"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ / "quibo.log").find("is not a regular file; the file is kept"),
+              std::string::npos);
 }
 
 TEST_F(PackageImport, AnInterruptedImportLeavesTheOldQuestionsWhole) {
     const int64_t installed = Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1");
-    const std::string rows = "SELECT IDCONTADOR, QUESTAO FROM PERGUNTAS WHERE IDPACOTE = 1 ORDER BY IDCONTADOR";
+    const std::string rows =
+        "SELECT IDCONTADOR, QUESTAO FROM PERGUNTAS WHERE IDPACOTE = 1 ORDER BY IDCONTADOR";
     const auto before = Query(db_, rows);
     const std::string text = FixturePackage(1);
     fs::create_directories(dir_ / "updates");
@@ -385,16 +400,16 @@ TEST_F(PackageImport, AnInterruptedImportLeavesTheOldQuestionsWhole) {
     std::ofstream(file, std::ios::binary) << text;
     int lines = 0;
     TImportProgress progress;
-    progress.cancelled = [&lines] { return ++lines > 8; };  // a termination request half way
+    progress.cancelled = [&lines] { return ++lines > 8; }; // a termination request half way
     EXPECT_FALSE(ImportPackageFile(db_, file.string(), progress));
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Query(db_, rows).rows, before.rows);  // the same rows, not some deleted and some new
+    EXPECT_EQ(Query(db_, rows).rows, before.rows); // the same rows, not some deleted and some new
     EXPECT_NE(ReadFile(dir_ / "quibo.log").find("stopped by a termination request; the file is kept"),
               std::string::npos);
     // At the next start it goes through whole.
     EXPECT_TRUE(ImportPackageFile(db_, file.string()));
     EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 1"), installed);
-    EXPECT_NE(Query(db_, rows).rows, before.rows);  // replaced
+    EXPECT_NE(Query(db_, rows).rows, before.rows); // replaced
 }
 
 TEST(PackageBuilder, BadSourcesAreRefusedWithFileAndLine) {
@@ -409,11 +424,15 @@ TEST(PackageBuilder, BadSourcesAreRefusedWithFileAndLine) {
         {"A | Fora? | Um | Dois | Tr\xc3\xaas | Quatro | 5\n", "t.txt:2: right answer '5'"},
         {"E | N\xc3\xadvel? | Um | Dois | Tr\xc3\xaas | Quatro | 1\n", "t.txt:2: unknown level 'E'"},
         {"A | " + std::string(380, 'x') + " | Um | Dois | Tr\xc3\xaas | Quatro | 1\n", "t.txt:2: record of"},
-        {good + "\n# comment\nB | pergunta  BOA? | 1 | 2 | 3 | 4 | 2\n", "t.txt:5: duplicate question (first at t.txt:2)"},
-        {"A | S\xe2\x89\xa0mbolo? | Um | Dois | Tr\xc3\xaas | Quatro | 1\n", "t.txt:2: a character that Windows-1252"},
+        {good + "\n# comment\nB | pergunta  BOA? | 1 | 2 | 3 | 4 | 2\n",
+         "t.txt:5: duplicate question (first at t.txt:2)"},
+        {"A | S\xe2\x89\xa0mbolo? | Um | Dois | Tr\xc3\xaas | Quatro | 1\n",
+         "t.txt:2: a character that Windows-1252"},
         // A TAB would shift the stored fields: this one would ship with right answer 3.
         {"A | Outra\tcom tab | a | b | c | 3 resposta | 2\n", "t.txt:2: a TAB or another control character"},
-        {"A | Outra | a | b\x01" "b | c | d | 2\n", "t.txt:2: a TAB or another control character"},
+        {"A | Outra | a | b\x01"
+         "b | c | d | 2\n",
+         "t.txt:2: a TAB or another control character"},
     };
     for (const auto& c : cases) {
         const fs::path dir = Fresh("bad-bank");
@@ -427,7 +446,8 @@ TEST(PackageBuilder, BadSourcesAreRefusedWithFileAndLine) {
     // Through the tool: the error names the place, and no database appears.
     const fs::path dir = Fresh("bad-bank-tool");
     std::ofstream(dir / "t.txt") << header << good << "A | Fora? | Um | Dois | Tr\xc3\xaas | Quatro | 5\n";
-    const auto run = RunProcess({QUIBO_PACK, "build-db", "--content", dir.string(), "--out", (dir / "q.fdb").string()});
+    const auto run =
+        RunProcess({QUIBO_PACK, "build-db", "--content", dir.string(), "--out", (dir / "q.fdb").string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("t.txt:3: right answer '5'"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "q.fdb"));
@@ -439,7 +459,8 @@ TEST(PackageBuilder, ChecksAndListsADatabase) {
     const std::string file = FixtureDatabase(dir);
     const auto run = RunProcess({QUIBO_PACK, "list", "--file", file});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("11\tA\tQual personagem do folclore tem uma perna só?\tSaci-Pererê"), std::string::npos)
+    EXPECT_NE(run.out.find("11\tA\tQual personagem do folclore tem uma perna só?\tSaci-Pererê"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("group 12 (Culinária)  A: 1  B: 1  C: 1  D: 1"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("9 questions, 0 damaged"), std::string::npos) << run.out;
@@ -457,10 +478,11 @@ TEST(PackageBuilder, CheckRefusesWhatTheGameCouldNotInstallOrPlay) {
     const fs::path dir = Fresh("check-package");
     const std::string whole = FixturePackage(7);
     std::string crOnly = whole;
-    for (size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+    for (size_t at; (at = crOnly.find("\r\n")) != std::string::npos;)
+        crOnly.erase(at + 1, 1);
     const std::string q = Encrypted("Pergunta?\tA\tB\tC\tD\t1", Secrets().QuestionKey);
-    const std::string longQuestion = Encrypted("Pergunta?\t" + std::string(400, 'a') + "\tB\tC\tD\t1",
-                                               Secrets().QuestionKey);
+    const std::string longQuestion =
+        Encrypted("Pergunta?\t" + std::string(400, 'a') + "\tB\tC\tD\t1", Secrets().QuestionKey);
     const struct {
         const char* name;
         std::string text;
@@ -477,7 +499,8 @@ TEST(PackageBuilder, CheckRefusesWhatTheGameCouldNotInstallOrPlay) {
         std::ofstream(dir / c.name, std::ios::binary) << c.text;
         const auto run = RunProcess({QUIBO_PACK, "check", "--file", (dir / c.name).string()});
         EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out << run.err;
-        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.name << "\n"
+                                                                       << run.out << run.err;
     }
     // The CR-only file is still read as the game reads it: every question is counted.
     const auto crRun = RunProcess({QUIBO_PACK, "check", "--file", (dir / "cr-only.zqp").string()});
