@@ -16,3 +16,6 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIBO
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build "$root/build/asan" -j2
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -L 'unit|db' -j2 --output-on-failure
+
+# Every reader of outside input under libFuzzer for 30 s each; a finding fails the run.
+bash "$root/scripts/fuzz.sh" 30
