@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Reads the includes of the libraries the game server links: the game rules and the
-# question formats include nothing of the screens, the database or the sound, and the
+# Reads the includes of the libraries the game server links: the game rules, the
+# question formats and the protocol include nothing of the screens, the database or the sound, and the
 # core includes no Qt at all. Prints each offending line; fails when there is one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -21,7 +21,7 @@ check() {  # folder, pattern, what
         status=1
     fi
 }
-for folder in rules questions; do
+for folder in rules questions protocol; do
     check "$folder" "$widgets" "Qt Widgets or Qt Gui headers"
     check "$folder" "$database" "database headers"
     check "$folder" "$audio" "sound or film headers"
