@@ -1,10 +1,25 @@
 #include "transport.h"
 
+#include "text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 TAES_TCP_PARAMS TcpParams;
 std::unique_ptr<TAES_TCP> Tcp;
 
 TAES_TCP::TAES_TCP(const std::string& passphrase) {
     Cipher.SetKey(passphrase);
+}
+
+TAES_TCP::~TAES_TCP() {
+    Disconnect();
 }
 
 void TAES_TCP::SetAutoReply(uint8_t trigger, uint8_t code, const std::string& text) {
@@ -13,16 +28,150 @@ void TAES_TCP::SetAutoReply(uint8_t trigger, uint8_t code, const std::string& te
     AutoReplyText = text;
 }
 
-bool OpenTcp(const std::string& passphrase) {
-    Tcp = std::make_unique<TAES_TCP>(passphrase);
-    TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
-    Tcp->SetAutoReply(3, 4, "c");
-    Tcp->SetAutoReplyEnabled(true);
+namespace {
+
+// A connect that gives up after `timeoutMs`; the socket is blocking again afterwards.
+int ConnectWithin(const addrinfo& address, int timeoutMs) {
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) return -1;
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int result = connect(fd, address.ai_addr, address.ai_addrlen);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = ETIMEDOUT;
+        socklen_t size = sizeof error;
+        if (poll(&p, 1, timeoutMs) == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        result = error == 0 ? 0 : -1;
+    }
+    if (result != 0) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, flags);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+} // namespace
+
+bool TAES_TCP::Connect(const std::string& host, uint16_t port) {
+    Disconnect();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    for (const addrinfo* a = found; a && fd_ < 0; a = a->ai_next)
+        fd_ = ConnectWithin(*a, kConnectTimeoutMs);
+    freeaddrinfo(found);
+    reader_ = TFrameReader();
+    return fd_ >= 0;
+}
+
+bool TAES_TCP::Disconnect() {
+    std::lock_guard<std::mutex> lock(sendLock_);
+    if (fd_ >= 0) {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        fd_ = -1;
+    }
     return true;
+}
+
+bool TAES_TCP::StillOpen() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 1) <= 0) return true;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    if (!(p.revents & POLLIN)) return true;
+    // Readable: data waiting is fine, an orderly close reads as nothing.
+    char byte;
+    const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+}
+
+bool TAES_TCP::WriteAll(const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TAES_TCP::Send(uint8_t code, const std::string& text) {
+    const std::optional<std::string> frame = EncodeFrame(Cipher, code, text);
+    if (!frame) return false;
+    std::lock_guard<std::mutex> lock(sendLock_);
+    return StillOpen() && WriteAll(*frame);
+}
+
+void TAES_TCP::ClearLast() {
+    LastCode = 0;
+    LastBody.clear();
+}
+
+bool TAES_TCP::Receive() {
+    for (;;) {
+        ClearLast();
+        if (fd_ < 0) return false;
+        TFrame frame;
+        TFrameReader::TStatus status;
+        while ((status = reader_.Next(Cipher, &frame)) == TFrameReader::TStatus::NeedMore) {
+            char buffer[16384];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false; // closed or broken
+            reader_.Feed(buffer, static_cast<size_t>(n));
+        }
+        if (status == TFrameReader::TStatus::BadLength) {
+            Disconnect();
+            return false;
+        }
+        if (status == TFrameReader::TStatus::Unopened) return false;
+        LastCode = frame.code;
+        LastBody = std::move(frame.body);
+        if (!AutoReply || LastCode != AutoReplyTrigger) return true;
+        if (!Send(AutoReplyCode, AutoReplyText)) return false;
+    }
+}
+
+bool OpenTcp(const std::string& passphrase) {
+    try {
+        Tcp = std::make_unique<TAES_TCP>(passphrase);
+        TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
+        Tcp->SetAutoReply(3, 4, "c");
+        Tcp->SetAutoReplyEnabled(true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool CloseTcp() {
     TcpParams.ServerList.reset();
     Tcp.reset();
     return true;
+}
+
+void ParseServerList() {
+    if (!TcpParams.ServerList) TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
+    TcpParams.ServerList->clear();
+    if (!Tcp || TrimBlanks(Tcp->LastBody).empty()) return;
+    std::string& rest = Tcp->LastBody;
+    while (!rest.empty()) {
+        const std::string host = CutToken(rest, '\t');
+        const std::string port = CutToken(rest, '\t');
+        const std::string name = CutToken(rest, '\t');
+        int64_t figure = 0;
+        try {
+            figure = UnpackNumber(CutToken(rest, '\t'));
+        } catch (const EConvertError&) {
+        }
+        TcpParams.ServerList->push_back(host + "\t" + port + "\t" + name + "\t" + std::to_string(figure));
+    }
 }

@@ -1,10 +1,15 @@
-// The connection to the game servers and the parameters of this client's identity.
+// The connection to the game servers: one TCP connection at a time, frames sealed under the
+// conversation's key, the automatic answer to the server's pings, and the parameters of
+// this client's identity and of its last login.
 #pragma once
 
 #include "cipher.h"
+#include "frame.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,9 @@ struct TAES_TCP_PARAMS {
 class TAES_TCP {
   public:
     explicit TAES_TCP(const std::string& passphrase);
+    ~TAES_TCP();
+    TAES_TCP(const TAES_TCP&) = delete;
+    TAES_TCP& operator=(const TAES_TCP&) = delete;
 
     bool AutoReply = false;
     uint8_t AutoReplyTrigger = 0;
@@ -36,8 +44,32 @@ class TAES_TCP {
     std::string LastBody;
     TPakAES Cipher;
 
+    // Connects to the host and port, closing a connection that stands first. Gives up after
+    // the connect time-out.
+    bool Connect(const std::string& host, uint16_t port);
+    bool Disconnect();
+    bool Connected() const { return fd_ >= 0; }
+    // One whole frame, written under the send lock, so frames from two threads never mix.
+    bool Send(uint8_t code, const std::string& text);
+    // Blocks until a message other than a ping has been read; pings are answered on the way.
+    // False for a closed or broken connection, a frame that does not open (the stream stays
+    // in step and the connection open), or a negative length (the stream cannot be trusted:
+    // the connection is dropped).
+    bool Receive();
     void SetAutoReply(uint8_t trigger, uint8_t code, const std::string& text);
     void SetAutoReplyEnabled(bool enabled) { AutoReply = enabled; }
+
+    static constexpr int kConnectTimeoutMs = 10000;
+
+  private:
+    void ClearLast();
+    // The connection stands: nothing says the peer has closed it.
+    bool StillOpen() const;
+    bool WriteAll(const std::string& bytes);
+
+    std::atomic<int> fd_{-1};
+    TFrameReader reader_;
+    std::mutex sendLock_;
 };
 
 extern TAES_TCP_PARAMS TcpParams;
@@ -45,3 +77,6 @@ extern std::unique_ptr<TAES_TCP> Tcp;
 
 bool OpenTcp(const std::string& passphrase);
 bool CloseTcp();
+// The room servers of the last login's body, one line each: host TAB port TAB name TAB the
+// decimal figure.
+void ParseServerList();
