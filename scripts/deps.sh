@@ -14,6 +14,8 @@ packages=(
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks; the desktop test's X server, window manager and X tools
   libgtest-dev libgmock-dev libbenchmark-dev openssl clang-format
+  # the game server: Asio and SQLite
+  libasio-dev libsqlite3-dev
   xvfb openbox xdotool x11-utils
   # the fuzz targets: clang's libFuzzer and sanitizers
   clang libclang-rt-14-dev
