@@ -1,6 +1,235 @@
+// The default store: one SQLite file, one connection behind a mutex. The server calls it
+// from a few worker threads only, so a single connection is enough and keeps every write
+// in one order; the slow password hash runs outside the lock.
 #include "store.h"
 
-std::unique_ptr<TStore> OpenSqliteStore(const std::string&, std::string* error) {
-    if (error) *error = "not built yet";
-    return nullptr;
+#include "cipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace {
+
+// The player reads these as "ERRO: " + reason + "!"; Windows-1252 like every text he sees.
+const char* const kLoginTaken = "Esta conta j\xE1 existe";
+const char* const kNickTaken = "Este apelido j\xE1 est\xE1 em uso";
+const char* const kStoreFailed = "Erro no servidor, tente mais tarde";
+
+// The cost of one login: about 16 MiB of memory and a few tens of milliseconds, slow
+// enough to make guessing from a stolen file expensive, fast enough for a login burst.
+constexpr uint64_t kScryptN = 16384;
+constexpr uint64_t kScryptR = 8;
+constexpr uint64_t kScryptP = 1;
+constexpr uint64_t kScryptMaxMemory = 64u << 20;
+constexpr size_t kSaltSize = 16;
+constexpr size_t kHashSize = 32;
+
+const char* const kSchema = R"(
+CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY,
+    login TEXT NOT NULL,
+    login_digest TEXT NOT NULL UNIQUE,
+    nick TEXT NOT NULL,
+    nick_key TEXT NOT NULL UNIQUE,
+    salt BLOB NOT NULL,
+    password_hash BLOB NOT NULL,
+    sex TEXT NOT NULL,
+    birth_date TEXT NOT NULL,
+    email TEXT NOT NULL,
+    city TEXT NOT NULL,
+    state TEXT NOT NULL,
+    country TEXT NOT NULL,
+    created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now'))
+);
+CREATE TABLE IF NOT EXISTS prizes (
+    player INTEGER PRIMARY KEY REFERENCES accounts(id),
+    total INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS prizes_by_total ON prizes(total);
+)";
+
+std::optional<std::string> PasswordHash(const std::string& passwordDigest, const std::string& salt) {
+    std::string hash(kHashSize, '\0');
+    if (EVP_PBE_scrypt(passwordDigest.data(), passwordDigest.size(),
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), kScryptN, kScryptR,
+                       kScryptP, kScryptMaxMemory, reinterpret_cast<unsigned char*>(hash.data()),
+                       hash.size()) != 1)
+        return std::nullopt;
+    return hash;
+}
+
+// Nicks are unique regardless of case; SQLite's NOCASE folds ASCII only, and nicks are
+// Windows-1252, so the key folds the accented letters too.
+std::string NickKey(const std::string& nick) {
+    std::string key = nick;
+    for (char& c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+            c = static_cast<char>(u + 0x20);
+        else if (u == 0x8A || u == 0x8C || u == 0x8E)
+            c = static_cast<char>(u + 0x10);
+        else if (u == 0x9F)
+            c = static_cast<char>(0xFF);
+    }
+    return key;
+}
+
+// Digests come as upper-case hex; a client that sends lower case means the same login.
+std::string UpperHex(std::string digest) {
+    for (char& c : digest)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    return digest;
+}
+
+class TStatement {
+  public:
+    TStatement(sqlite3* db, const char* sql) {
+        ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+    }
+    ~TStatement() { sqlite3_finalize(stmt_); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    TStatement& Bind(const std::string& text) {
+        if (ok_)
+            ok_ = sqlite3_bind_text(stmt_, ++next_, text.data(), static_cast<int>(text.size()),
+                                    SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    TStatement& BindBlob(const std::string& bytes) {
+        if (ok_)
+            ok_ = sqlite3_bind_blob(stmt_, ++next_, bytes.data(), static_cast<int>(bytes.size()),
+                                    SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    TStatement& Bind(int64_t value) {
+        if (ok_) ok_ = sqlite3_bind_int64(stmt_, ++next_, value) == SQLITE_OK;
+        return *this;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or the error code.
+    int Step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+
+    int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string Bytes(int column) const {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return data ? std::string(data, sqlite3_column_bytes(stmt_, column)) : std::string();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool ok_ = false;
+    int next_ = 0;
+};
+
+class TSqliteStore : public TStore {
+  public:
+    explicit TSqliteStore(sqlite3* db) : db_(db) {}
+    ~TSqliteStore() override { sqlite3_close_v2(db_); }
+
+    std::optional<int32_t> Register(const TRegistration& account, std::string* reason) override {
+        auto fail = [&](const char* why) -> std::optional<int32_t> {
+            if (reason) *reason = why;
+            return std::nullopt;
+        };
+        std::string salt(kSaltSize, '\0');
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+            return fail(kStoreFailed);
+        const auto hash = PasswordHash(MD5Hex(account.password), salt);
+        if (!hash) return fail(kStoreFailed);
+
+        const std::string loginDigest = MD5Hex(account.login);
+        const std::string nickKey = NickKey(account.nick);
+        std::lock_guard lock(mutex_);
+        TStatement insert(db_,
+                          "INSERT INTO accounts (login, login_digest, nick, nick_key, salt, password_hash, "
+                          "sex, birth_date, email, city, state, country) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.Bind(account.login).Bind(loginDigest).Bind(account.nick).Bind(nickKey).BindBlob(salt);
+        insert.BindBlob(*hash).Bind(account.sex).Bind(account.birthDate).Bind(account.email);
+        insert.Bind(account.city).Bind(account.state).Bind(account.country);
+        const int rc = insert.Step();
+        if (rc == SQLITE_DONE) return static_cast<int32_t>(sqlite3_last_insert_rowid(db_));
+        if ((rc & 0xFF) != SQLITE_CONSTRAINT) return fail(kStoreFailed);
+        // The unique indexes decide, also against another process on the same file; only
+        // which one refused is looked up.
+        if (Exists("SELECT 1 FROM accounts WHERE login_digest = ?", loginDigest)) return fail(kLoginTaken);
+        if (Exists("SELECT 1 FROM accounts WHERE nick_key = ?", nickKey)) return fail(kNickTaken);
+        return fail(kStoreFailed);
+    }
+
+    std::optional<TAccount> Login(const std::string& loginDigest,
+                                  const std::string& passwordDigest) override {
+        std::optional<TAccount> account;
+        std::string salt(kSaltSize, '\0'), stored;
+        {
+            std::lock_guard lock(mutex_);
+            TStatement select(
+                db_, "SELECT id, login, nick, salt, password_hash FROM accounts WHERE login_digest = ?");
+            select.Bind(UpperHex(loginDigest));
+            if (select.Step() == SQLITE_ROW) {
+                account = TAccount{static_cast<int32_t>(select.Int(0)), select.Bytes(1), select.Bytes(2)};
+                salt = select.Bytes(3);
+                stored = select.Bytes(4);
+            }
+        }
+        // An unknown login costs the same hash as a known one, so the answer's time does
+        // not tell which logins exist.
+        const auto hash = PasswordHash(passwordDigest, salt);
+        if (!account || !hash || hash->size() != stored.size() ||
+            CRYPTO_memcmp(hash->data(), stored.data(), stored.size()) != 0)
+            return std::nullopt;
+        return account;
+    }
+
+    bool AddPrize(int32_t player, int64_t prize) override {
+        if (prize < 0) return false;
+        std::lock_guard lock(mutex_);
+        TStatement upsert(db_, "INSERT INTO prizes (player, total) VALUES (?, ?) "
+                               "ON CONFLICT(player) DO UPDATE SET total = total + excluded.total");
+        return upsert.Bind(player).Bind(prize).Step() == SQLITE_DONE;
+    }
+
+    int32_t Ranking(int32_t player) override {
+        std::lock_guard lock(mutex_);
+        // Ties share a place; a player without a prize row or with nothing won counts as 0
+        // and so lands after everyone who won something.
+        TStatement rank(db_, "SELECT 1 + COUNT(*) FROM prizes WHERE total > "
+                             "COALESCE((SELECT total FROM prizes WHERE player = ?), 0)");
+        rank.Bind(player);
+        return rank.Step() == SQLITE_ROW ? static_cast<int32_t>(rank.Int(0)) : 0;
+    }
+
+  private:
+    bool Exists(const char* sql, const std::string& key) {
+        TStatement select(db_, sql);
+        return select.Bind(key).Step() == SQLITE_ROW;
+    }
+
+    sqlite3* db_;
+    std::mutex mutex_;
+};
+
+} // namespace
+
+std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        // Another server process may hold the file for a moment; wait rather than fail.
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr,
+                          nullptr);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = fileName + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return std::make_unique<TSqliteStore>(db);
 }
