@@ -199,8 +199,9 @@ const TMessageSpec& Spec(TMessageId id) {
 uint8_t CodeOf(TMessageId id) {
     const int code = Spec(id).code;
     if (code >= 0) return static_cast<uint8_t>(code);
-    // Replies that may take any code go with their request's code + 1.
-    return id == TMessageId::PackageCatalogue ? 3 : 2;
+    // Replies that may take any code go with their request's code + 1; so does the
+    // catalogue that follows the room login (3 would read as a ping).
+    return 2;
 }
 
 const std::string& TMessage::Text(size_t i) const {

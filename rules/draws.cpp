@@ -49,3 +49,10 @@ int SignPercent(int votes) {
 int DrawCard(std::mt19937& rng) {
     return Random(rng, 3);
 }
+
+std::vector<int> AnswersToBlank(int correct, int value) {
+    std::vector<int> blank;
+    for (int a = 1; a <= 4 && static_cast<int>(blank.size()) < value; ++a)
+        if (a != correct) blank.push_back(a);
+    return blank;
+}

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // Twelve votes among the four answers, the right one `correct` (1..4) most likely; fewer
 // may be cast. True when the right answer has the most votes (ties go to it).
@@ -19,3 +20,7 @@ int SignPercent(int votes);
 
 // A card's draw: how many wrong answers it takes away, 0..2.
 int DrawCard(std::mt19937& rng = Rng());
+
+// The wrong answers a card of value `value` takes away, in answer order: the first
+// `value` answers (1..4) that are not `correct`.
+std::vector<int> AnswersToBlank(int correct, int value);

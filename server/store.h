@@ -10,14 +10,14 @@
 // A new account as the registration request carries it (texts in Windows-1252).
 struct TRegistration {
     std::string login;
-    std::string password;  // as typed; only a slow salted hash of its digest is kept
+    std::string password; // as typed; only a slow salted hash of its digest is kept
     std::string nick;
-    std::string sex;        // "F" or "M"
-    std::string birthDate;  // dd/mm/yyyy
+    std::string sex;       // "F" or "M"
+    std::string birthDate; // dd/mm/yyyy
     std::string email;
     std::string city;
-    std::string state;    // two upper-case letters
-    std::string country;  // "BR"
+    std::string state;   // two upper-case letters
+    std::string country; // "BR"
 };
 
 struct TAccount {
@@ -35,7 +35,8 @@ class TStore {
     // The account whose login has the digest `loginDigest` (MD5Hex of the login) and whose
     // password has the digest `passwordDigest`; nothing for an unknown login or a wrong
     // password.
-    virtual std::optional<TAccount> Login(const std::string& loginDigest, const std::string& passwordDigest) = 0;
+    virtual std::optional<TAccount> Login(const std::string& loginDigest,
+                                          const std::string& passwordDigest) = 0;
     // A prize won in an online match adds to the player's total.
     virtual bool AddPrize(int32_t player, int64_t prize) = 0;
     // The player's place by total prize won online: 1 for the best; players with nothing

@@ -464,12 +464,8 @@ void TFormGAME::ResumeAfterCards(int n) {
     ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Cards);
     RefreshLifelines();
     if (!ZfData->Online) {
-        for (int k = 0; k < n; ++k)
-            for (int a = 1; a <= 4; ++a)
-                if (a != ZfData->CorrectAnswer && !lblResp[a - 1]->text().isEmpty()) {
-                    lblResp[a - 1]->clear();
-                    break;
-                }
+        for (int a : AnswersToBlank(ZfData->CorrectAnswer, n))
+            lblResp[a - 1]->clear();
     }
     WaitMilliseconds(1000);
     FinishLifeline(false);

@@ -1,1 +1,11 @@
 quibo_test(test_server_store LABEL db SOURCES server/test_server_store.cpp LIBS server_core)
+quibo_test(test_server LABEL net SOURCES server/test_server.cpp LIBS client_transport protocol)
+add_dependencies(test_server quibo-server)
+target_compile_definitions(test_server PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
+# The server loads no library of the desktop: no Qt, no Firebird, no sound or film.
+add_test(NAME server_libraries
+  COMMAND sh -c "! ldd \"$1\" | grep -i 'qt\\|fbclient\\|SDL\\|vorbis\\|avcodec'" sh $<TARGET_FILE:quibo-server>)
+set_tests_properties(server_libraries PROPERTIES LABELS unit)
+quibo_test(test_match LABEL net SOURCES server/test_match.cpp LIBS protocol questions)
+add_dependencies(test_match quibo-server)
+target_compile_definitions(test_match PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")

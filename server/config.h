@@ -1,0 +1,35 @@
+// How a game server runs: its ports, its data folder, the room servers it lists, the
+// package it offers and the keys of its conversations. The defaults run a server for
+// friends on one machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TRoomServerConfig {
+    std::string name;
+    uint16_t port = 0;
+};
+
+struct TServerConfig {
+    uint16_t accountPort = 7770;
+    std::string publicHost = "localhost"; // the host name the server list gives players
+    std::vector<TRoomServerConfig> rooms = {{"Sala Principal", 7771}};
+    std::string dataFolder = "quibo-server-data";
+    std::string packagesFolder; // empty: "packages" in the data folder
+    int32_t offerNumber = 0;    // a question package offered at login; 0 = none
+    std::string offerLocation;
+    std::string accountKey; // the conversations' keys; the client's built-in values by default
+    std::string roomKey;
+    std::string questionKey;           // opens the questions of the served packages
+    size_t connectionsPerAddress = 64; // open connections one address may hold
+    int framesPerSecond = 20;          // what one connection may send, on average
+    bool checkOnly = false;
+};
+
+// The command line: [--config FILE] [--data DIR] [--port N] [--check-config]. A config
+// file of "Name = value" lines sets the rest; one that others may read is refused, since it
+// may hold the keys. False with the reason when anything cannot be read.
+bool ReadServerConfig(const std::vector<std::string>& arguments, TServerConfig* config, std::string* error);

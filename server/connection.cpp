@@ -1,0 +1,113 @@
+#include "connection.h"
+
+#include <cstdio>
+
+std::shared_ptr<void> TAddressLimit::Take(const std::string& address) {
+    std::lock_guard<std::mutex> lock(lock_);
+    size_t& open = open_[address];
+    if (open >= perAddress_) return nullptr;
+    ++open;
+    return std::shared_ptr<void>(this, [this, address](void*) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (--open_[address] == 0) open_.erase(address);
+    });
+}
+
+TConnection::TConnection(asio::ip::tcp::socket socket, const std::string& key, TFrameHandler& handler,
+                         int framesPerSecond)
+    : socket_(std::move(socket)), strand_(asio::make_strand(socket_.get_executor())), handler_(handler),
+      framesPerSecond_(framesPerSecond), allowance_(3.0 * framesPerSecond) {
+    cipher_.SetKey(key);
+    std::error_code ec;
+    const auto endpoint = socket_.remote_endpoint(ec);
+    peer_ = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+}
+
+void TConnection::Start() {
+    asio::post(strand_, [self = shared_from_this()] { self->ReadMore(); });
+}
+
+void TConnection::ReadMore() {
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        asio::bind_executor(strand_, [self = shared_from_this()](std::error_code ec, size_t n) {
+            if (ec || self->closed_) return self->Shut();
+            self->lastHeard_ = std::chrono::steady_clock::now();
+            self->reader_.Feed(self->buffer_.data(), n);
+            TFrame frame;
+            for (;;) {
+                const auto status = self->reader_.Next(self->cipher_, &frame);
+                if (status == TFrameReader::TStatus::NeedMore) break;
+                // A length outside the protocol or a frame under another key: the peer does
+                // not speak our protocol, and nothing it sends can be trusted any more.
+                if (status != TFrameReader::TStatus::Frame) return self->Shut();
+                if (!self->WithinRate()) {
+                    std::fprintf(stderr, "quibo-server: %s sends faster than allowed; disconnected\n",
+                                 self->peer_.c_str());
+                    return self->Shut();
+                }
+                self->handler_.OnFrame(self, frame);
+                if (self->closed_) return;
+            }
+            self->ReadMore();
+        }));
+}
+
+void TConnection::Send(uint8_t code, const std::string& body) {
+    auto frame = EncodeFrame(cipher_, code, body);
+    if (!frame) return;
+    asio::post(strand_, [self = shared_from_this(), frame = std::move(*frame)]() mutable {
+        if (self->closed_) return;
+        self->out_.push_back(std::move(frame));
+        if (self->out_.size() == 1) self->WriteNext();
+    });
+}
+
+void TConnection::WriteNext() {
+    if (out_.empty()) {
+        if (closeWhenSent_) Shut();
+        return;
+    }
+    asio::async_write(socket_, asio::buffer(out_.front()),
+                      asio::bind_executor(strand_, [self = shared_from_this()](std::error_code ec, size_t) {
+                          if (ec) return self->Shut();
+                          self->out_.pop_front();
+                          self->WriteNext();
+                      }));
+}
+
+void TConnection::CloseAfterSending() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->closeWhenSent_ = true;
+        if (self->out_.empty()) self->Shut();
+    });
+}
+
+void TConnection::Close() {
+    asio::post(strand_, [self = shared_from_this()] { self->Shut(); });
+}
+
+void TConnection::Shut() {
+    if (closed_) return;
+    closed_ = true;
+    std::error_code ec;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+    handler_.OnClosed(shared_from_this());
+}
+
+std::string TConnection::Address() const {
+    return peer_.substr(0, peer_.rfind(':'));
+}
+
+bool TConnection::WithinRate() {
+    if (framesPerSecond_ <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - lastFrame_).count();
+    lastFrame_ = now;
+    allowance_ = std::min(3.0 * framesPerSecond_, allowance_ + seconds * framesPerSecond_);
+    if (allowance_ < 1.0) return false;
+    allowance_ -= 1.0;
+    return true;
+}

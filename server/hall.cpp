@@ -1,0 +1,342 @@
+#include "hall.h"
+
+#include "catalogue.h"
+#include "text.h"
+
+#include <cstdio>
+
+namespace {
+
+using M = TMessageId;
+
+std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vector<TValue>> groups = {}) {
+    return BuildBody({id, std::move(fields), std::move(groups)}).value_or("");
+}
+
+const std::string kConfirmed = "c";
+
+// A name or password as a form's single-line box gives it: no control characters.
+bool PlainText(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+} // namespace
+
+THall::THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed)
+    : name_(std::move(name)), pool_(pool), output_(output), rng_(seed) {}
+
+void THall::Log(const std::string& line) const {
+    std::fprintf(stderr, "quibo-server: %s: %s\n", name_.c_str(), line.c_str());
+}
+
+void THall::Enter(TClient client, const TAccount& account) {
+    players_[client] = {account, 0, 0};
+}
+
+void THall::Request(TClient client, uint8_t code, const std::string& body, TClock::time_point now) {
+    const auto found = players_.find(client);
+    if (found == players_.end() || !Dispatch(client, found->second, code, body, now)) {
+        Log("request " + std::to_string(code) + " outside the protocol from " +
+            (found == players_.end() ? std::string("a client not logged in") : found->second.account.nick));
+        output_.Drop(client);
+    }
+}
+
+bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::string& body,
+                     TClock::time_point now) {
+    const auto read = [&](TMessageId id) { return ReadBody(id, body, true); };
+    TRoom* room = RoomOf(player);
+    TMatch* match = room && room->match ? room->match.get() : nullptr;
+    switch (code) {
+    case 4: // the answer to a ping
+    case 5: // keep-alive
+        return true;
+    case 20: {
+        if (!read(M::RoomListRequest)) return false;
+        std::vector<std::vector<TValue>> groups;
+        for (const auto& [id, r] : rooms_)
+            groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"), int64_t(r.seats.size()),
+                              int64_t(r.limit), int64_t{id}});
+        output_.Send(client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
+        return true;
+    }
+    case 22: {
+        const auto request = read(M::CreateRoomRequest);
+        if (!request) return false;
+        CreateRoom(client, player, request->Text(1), request->Number(2), request->Text(3));
+        return true;
+    }
+    case 24: {
+        const auto request = read(M::JoinRoomRequest);
+        if (!request) return false;
+        JoinRoom(client, player, request->Number(1), request->Text(2));
+        return true;
+    }
+    case 8: {
+        const auto request = read(M::ChatRequest);
+        if (!request) return false;
+        // The line goes out under the sender's own nick, whatever the request says.
+        const std::string text = TrimBlanks(request->Text(2));
+        if (room && !text.empty() && text.size() <= kMaxChat && PlainText(text))
+            ToRoom(*room, CodeOf(M::ChatLine), Body(M::ChatLine, {player.account.nick, text}));
+        return true;
+    }
+    case 10: {
+        const auto request = read(M::KickRequest);
+        if (!request) return false;
+        if (!room || room->owner != player.slot) return true;
+        for (auto& [client2, other] : players_)
+            if (other.room == room->id && other.slot != player.slot &&
+                other.account.id == request->Number(1)) {
+                room->kicked.insert(other.account.id);
+                Log(player.account.nick + " kicked " + other.account.nick + " from room " + room->name);
+                LeaveRoom(other, now, true);
+                break;
+            }
+        return true;
+    }
+    case 26: {
+        if (!read(M::LeaveRequest)) return false;
+        const bool wasIn = room != nullptr;
+        if (room) LeaveRoom(player, now, false);
+        output_.Send(client, CodeOf(M::PlayerLeft),
+                     Body(M::PlayerLeft, {kConfirmed, int64_t{player.account.id}, int64_t{2}},
+                          {{std::string(wasIn ? "c" : "e")}}));
+        return true;
+    }
+    case 28: {
+        if (!read(M::ReadyRequest)) return false;
+        if (!room || match) return true;
+        TMember& me = room->seats[player.slot];
+        me.ready = !me.ready;
+        ToRoom(*room, CodeOf(M::ReadyNotice),
+               Body(M::ReadyNotice,
+                    {kConfirmed, int64_t{player.account.id}, std::string(me.ready ? "1" : "0")}));
+        StartState(*room);
+        return true;
+    }
+    case 32:
+        if (!read(M::StartRequest)) return false;
+        if (room && !match && room->owner == player.slot) Start(*room, now);
+        return true;
+    case 54:
+    case 56: {
+        const bool add = code == 54;
+        const auto request = read(add ? M::AddPackageRequest : M::RemovePackageRequest);
+        if (!request) return false;
+        if (!room || match || room->owner != player.slot) return true;
+        const int64_t number = request->Number(1);
+        auto& chosen = room->packages;
+        const auto at = std::find(chosen.begin(), chosen.end(), number);
+        if (add == (at != chosen.end()) || (add && !pool_.Serves(number))) return true;
+        if (add)
+            chosen.push_back(number);
+        else
+            chosen.erase(at);
+        const TMessageId notice = add ? M::PackagesAdded : M::PackagesRemoved;
+        ToRoom(*room, CodeOf(notice), Body(notice, {kConfirmed}, {{number}}));
+        return true;
+    }
+    case 40: {
+        const auto request = read(M::LifelineRequest);
+        if (!request) return false;
+        if (match) match->Lifeline(player.slot, request->Marker(1), now);
+        break;
+    }
+    case 50: {
+        const auto request = read(M::AnswerRequest);
+        if (!request) return false;
+        if (match) match->Answer(player.slot, request->Number(1), now);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (match && match->Over()) EndMatch(*room);
+    return true;
+}
+
+void THall::CreateRoom(TClient client, TPlayer& player, const std::string& name, int64_t limit,
+                       const std::string& password) {
+    const bool fits =
+        !player.room && name.size() >= kMinRoomName && name.size() <= kMaxRoomName && PlainText(name) &&
+        TrimBlanks(name) == name && limit >= 2 && limit <= kMaxPlayers &&
+        (password.empty() || (password.size() >= kMinPassword && password.size() <= kMaxPassword)) &&
+        PlainText(password);
+    if (!fits) {
+        output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, '\x01'));
+        return;
+    }
+    TRoom& room = rooms_[nextRoom_];
+    room.id = nextRoom_++;
+    room.name = name;
+    room.password = password;
+    room.limit = static_cast<size_t>(limit);
+    room.owner = 1;
+    room.seats[1] = {client, player.account, false};
+    player.room = room.id;
+    player.slot = 1;
+    Log(player.account.nick + " opened room " + std::to_string(room.id) + " \"" + name + "\"");
+    output_.Send(client, CodeOf(M::CreateRoomReply), kConfirmed);
+    output_.Send(client, CodeOf(M::PlayerInfo), PlayerInfo(room, 1));
+    StartState(room);
+}
+
+void THall::JoinRoom(TClient client, TPlayer& player, int64_t id, const std::string& password) {
+    const auto found = rooms_.find(static_cast<int32_t>(std::min<int64_t>(id, INT32_MAX)));
+    char result = static_cast<char>(kStatusOk);
+    if (player.room)
+        result = 'i';
+    else if (found == rooms_.end())
+        result = 'h';
+    else if (found->second.kicked.count(player.account.id))
+        result = 'j';
+    else if (found->second.match)
+        result = 'e';
+    else if (found->second.seats.size() >= found->second.limit)
+        result = 'f';
+    else if (password != found->second.password)
+        result = 'g';
+    if (result != static_cast<char>(kStatusOk)) {
+        output_.Send(client, CodeOf(M::JoinRoomReply),
+                     Body(M::JoinRoomReply, {kConfirmed, std::string(1, result)}));
+        return;
+    }
+    TRoom& room = found->second;
+    int slot = 1;
+    while (room.seats.count(slot))
+        ++slot;
+    room.seats[slot] = {client, player.account, false};
+    player.room = room.id;
+    player.slot = slot;
+    for (const auto& [n, member] : room.seats) {
+        const std::string info = PlayerInfo(room, n);
+        if (n == slot)
+            ToRoom(room, CodeOf(M::PlayerInfo), info);
+        else
+            output_.Send(client, CodeOf(M::PlayerInfo), info);
+    }
+    output_.Send(client, CodeOf(M::JoinRoomReply),
+                 Body(M::JoinRoomReply, {kConfirmed, std::string(1, static_cast<char>(kStatusOk))}));
+    if (!room.packages.empty()) {
+        std::vector<std::vector<TValue>> numbers;
+        for (int64_t p : room.packages)
+            numbers.push_back({p});
+        output_.Send(client, CodeOf(M::PackagesAdded),
+                     Body(M::PackagesAdded, {kConfirmed}, std::move(numbers)));
+    }
+    StartState(room);
+}
+
+void THall::LeaveRoom(TPlayer& player, TClock::time_point now, bool kicked) {
+    TRoom* room = RoomOf(player);
+    if (!room) return;
+    const int slot = player.slot;
+    const int64_t id = player.account.id;
+    if (kicked) ToRoom(*room, CodeOf(M::KickNotice), Body(M::KickNotice, {kConfirmed, id}));
+    room->seats.erase(slot);
+    player.room = 0;
+    player.slot = 0;
+    if (room->match) {
+        room->match->Leave(slot, now);
+        if (room->match->Over()) EndMatch(*room);
+    }
+    if (room->seats.empty()) {
+        Log("room " + std::to_string(room->id) + " \"" + room->name + "\" closed");
+        rooms_.erase(room->id);
+        return;
+    }
+    if (!kicked) {
+        // The owner's room passes to the first player left in it.
+        int64_t mode = 0, further = 0;
+        if (room->owner == slot) {
+            room->owner = room->seats.begin()->first;
+            mode = 1;
+            further = room->seats.begin()->second.account.id;
+        }
+        ToRoom(*room, CodeOf(M::PlayerLeft),
+               Body(M::PlayerLeft, {kConfirmed, id, mode}, {{PackNumber(further)}}));
+    }
+    StartState(*room);
+}
+
+void THall::Leave(TClient client, TClock::time_point now) {
+    const auto found = players_.find(client);
+    if (found == players_.end()) return;
+    LeaveRoom(found->second, now, false);
+    players_.erase(found);
+}
+
+void THall::Start(TRoom& room, TClock::time_point now) {
+    bool allReady = room.seats.size() >= 2;
+    for (const auto& [n, member] : room.seats)
+        allReady = allReady && member.ready;
+    if (!allReady) return StartState(room);
+    std::vector<int64_t> packages = room.packages;
+    if (packages.empty()) packages.push_back(pool_.DefaultPackage());
+    const int32_t roomId = room.id;
+    room.match = std::make_unique<TMatch>(
+        pool_, packages,
+        [this, roomId](int slot, uint8_t code, const std::string& body) {
+            TRoom& r = rooms_.at(roomId);
+            if (slot == 0) return ToRoom(r, code, body);
+            const auto seat = r.seats.find(slot);
+            if (seat != r.seats.end()) output_.Send(seat->second.client, code, body);
+        },
+        static_cast<uint32_t>(rng_()));
+    std::map<int, int32_t> players;
+    for (auto& [n, member] : room.seats) {
+        players[n] = member.account.id;
+        member.ready = false;
+    }
+    if (!room.match->Start(players, now)) {
+        room.match.reset();
+        Log("room " + std::to_string(room.id) + ": no question to start a match with");
+        return StartState(room);
+    }
+    Log("room " + std::to_string(room.id) + ": a match of " + std::to_string(players.size()) +
+        " players began");
+}
+
+void THall::EndMatch(TRoom& room) {
+    const auto results = room.match->Results();
+    room.match.reset();
+    Log("room " + std::to_string(room.id) + ": the match ended");
+    output_.MatchOver(results);
+    StartState(room);
+}
+
+void THall::Tick(TClock::time_point now) {
+    for (auto& [id, room] : rooms_)
+        if (room.match) {
+            room.match->Tick(now);
+            if (room.match->Over()) EndMatch(room);
+        }
+}
+
+void THall::ToRoom(const TRoom& room, uint8_t code, const std::string& body) {
+    for (const auto& [n, member] : room.seats)
+        output_.Send(member.client, code, body);
+}
+
+void THall::StartState(TRoom& room) {
+    bool allReady = room.seats.size() >= 2 && !room.match;
+    for (const auto& [n, member] : room.seats)
+        allReady = allReady && member.ready;
+    const auto owner = room.seats.find(room.owner);
+    if (owner != room.seats.end())
+        output_.Send(owner->second.client, CodeOf(M::StartState), allReady ? kConfirmed : std::string("n"));
+}
+
+std::string THall::PlayerInfo(const TRoom& room, int slot) const {
+    const TMember& member = room.seats.at(slot);
+    return Body(M::PlayerInfo, {kConfirmed, int64_t{slot}, int64_t{member.account.id}, member.account.nick,
+                                int64_t{room.owner == slot ? 1 : 0}, int64_t{member.ready ? 1 : 0}});
+}
+
+THall::TRoom* THall::RoomOf(const TPlayer& player) {
+    const auto found = rooms_.find(player.room);
+    return player.room && found != rooms_.end() ? &found->second : nullptr;
+}

@@ -1,0 +1,94 @@
+// Everything of one room server after the room login: the rooms, their lobbies and their
+// matches. It trusts nothing a client claims: who speaks is the account of the connection,
+// and what a request may do depends on that player's place in his room.
+#pragma once
+
+#include "referee.h"
+#include "store.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// A logged-in connection, as the hall knows it.
+using TClient = const void*;
+
+class THallOutput {
+  public:
+    virtual ~THallOutput() = default;
+    virtual void Send(TClient client, uint8_t code, const std::string& body) = 0;
+    // The client broke the protocol; its connection is to be closed.
+    virtual void Drop(TClient client) = 0;
+    // A match ended with these results: prizes to be kept.
+    virtual void MatchOver(const std::vector<TMatchResult>& results) = 0;
+};
+
+class THall {
+  public:
+    static constexpr size_t kMaxChat = 100;
+    static constexpr size_t kMaxRoomName = 20;
+    static constexpr size_t kMinRoomName = 5;
+    static constexpr size_t kMinPassword = 4;
+    static constexpr size_t kMaxPassword = 20;
+
+    THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed);
+
+    void Enter(TClient client, const TAccount& account);
+    // One request of a logged-in client. A request that breaks the protocol drops the
+    // client; one that the player may not make now changes nothing.
+    void Request(TClient client, uint8_t code, const std::string& body, TClock::time_point now);
+    // The connection is gone: out of his room and his match.
+    void Leave(TClient client, TClock::time_point now);
+    void Tick(TClock::time_point now);
+
+    size_t Players() const { return players_.size(); }
+    size_t Rooms() const { return rooms_.size(); }
+
+  private:
+    struct TMember {
+        TClient client = nullptr;
+        TAccount account;
+        bool ready = false;
+    };
+    struct TRoom {
+        int32_t id = 0;
+        std::string name;
+        std::string password;
+        size_t limit = 0;
+        std::map<int, TMember> seats; // by slot 1-8
+        int owner = 0;                // the owner's slot
+        std::set<int32_t> kicked;     // player ids
+        std::vector<int64_t> packages;
+        std::unique_ptr<TMatch> match;
+    };
+    struct TPlayer {
+        TAccount account;
+        int32_t room = 0; // 0: in the room browser
+        int slot = 0;
+    };
+
+    bool Dispatch(TClient client, TPlayer& player, uint8_t code, const std::string& body,
+                  TClock::time_point now);
+    void CreateRoom(TClient client, TPlayer& player, const std::string& name, int64_t limit,
+                    const std::string& password);
+    void JoinRoom(TClient client, TPlayer& player, int64_t id, const std::string& password);
+    // Takes the player out of his room with what the others are told; `mode` as PlayerLeft.
+    void LeaveRoom(TPlayer& player, TClock::time_point now, bool kicked);
+    void Start(TRoom& room, TClock::time_point now);
+    void EndMatch(TRoom& room);
+    void ToRoom(const TRoom& room, uint8_t code, const std::string& body);
+    void StartState(TRoom& room);
+    std::string PlayerInfo(const TRoom& room, int slot) const;
+    TRoom* RoomOf(const TPlayer& player);
+    void Log(const std::string& line) const;
+
+    std::string name_;
+    const TQuestionPool& pool_;
+    THallOutput& output_;
+    std::mt19937 rng_;
+    std::map<TClient, TPlayer> players_;
+    std::map<int32_t, TRoom> rooms_;
+    int32_t nextRoom_ = 1;
+};

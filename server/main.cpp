@@ -1,0 +1,158 @@
+// quibo-server: the account server and the room servers of the game in one process.
+//   quibo-server [--config FILE] [--data DIR] [--port N] [--check-config]
+#include "account.h"
+#include "codepage.h"
+#include "config.h"
+#include "connection.h"
+#include "pool.h"
+#include "rooms.h"
+#include "store.h"
+
+#include <asio.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Log(const std::string& line) {
+    std::fprintf(stderr, "quibo-server: %s\n", line.c_str());
+}
+
+// Takes connections on a port and hands each to `start`.
+class TListener {
+  public:
+    TListener(asio::io_context& io, uint16_t port, std::function<void(asio::ip::tcp::socket)> start)
+        : acceptor_(io), start_(std::move(start)) {
+        const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), port);
+        acceptor_.open(endpoint.protocol());
+        acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+        acceptor_.bind(endpoint);
+        acceptor_.listen();
+        Accept();
+    }
+    void Stop() {
+        std::error_code ec;
+        acceptor_.close(ec);
+    }
+
+  private:
+    void Accept() {
+        acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+            if (ec == asio::error::operation_aborted) return;
+            if (!ec) start_(std::move(socket));
+            Accept();
+        });
+    }
+    asio::ip::tcp::acceptor acceptor_;
+    std::function<void(asio::ip::tcp::socket)> start_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TServerConfig config;
+    std::string error;
+    if (!ReadServerConfig(std::vector<std::string>(argv + 1, argv + argc), &config, &error)) {
+        Log(error);
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(config.packagesFolder, ec);
+    if (ec) {
+        Log("cannot make the data folder " + config.dataFolder + ": " + ec.message());
+        return 1;
+    }
+    // The packages of the data folder, and those installed beside the program (the
+    // question bank as package 1).
+    const std::string installed =
+        (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "packages").string();
+    const TQuestionPool pool = TQuestionPool::Read({config.packagesFolder, installed}, config.questionKey);
+    const auto& packages = pool.Packages();
+    if (config.checkOnly) {
+        std::printf("account server: port %u\n", config.accountPort);
+        for (const auto& room : config.rooms)
+            std::printf("room server \"%s\": port %u\n", room.name.c_str(), room.port);
+        std::printf("public host: %s\ndata folder: %s\npackages folder: %s\n", config.publicHost.c_str(),
+                    config.dataFolder.c_str(), config.packagesFolder.c_str());
+        for (const auto& p : packages)
+            std::printf("package %lld: %s\n", static_cast<long long>(p.number), Cp1252ToUtf8(p.name).c_str());
+        std::printf("questions: %zu\n", pool.Size());
+        return 0;
+    }
+    const auto store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error);
+    if (!store) {
+        Log("cannot open the store: " + error);
+        return 1;
+    }
+
+    asio::io_context io;
+    TAddressLimit limit(config.connectionsPerAddress);
+    // A connection past its address's limit is closed at once.
+    const auto open = [&limit, &config](asio::ip::tcp::socket socket, const std::string& key,
+                                        TFrameHandler& handler) -> TConnectionPtr {
+        auto connection =
+            std::make_shared<TConnection>(std::move(socket), key, handler, config.framesPerSecond);
+        auto place = limit.Take(connection->Address());
+        if (!place) {
+            Log(connection->Peer() + ": too many connections from that address");
+            connection->Close();
+            return nullptr;
+        }
+        connection->Keep(std::move(place));
+        return connection;
+    };
+    std::vector<std::unique_ptr<TRoomServer>> rooms;
+    std::vector<std::unique_ptr<TListener>> listeners;
+    try {
+        for (const auto& room : config.rooms) {
+            rooms.push_back(std::make_unique<TRoomServer>(io, room, *store, pool));
+            TRoomServer* server = rooms.back().get();
+            listeners.push_back(
+                std::make_unique<TListener>(io, room.port, [server, &config, &open](asio::ip::tcp::socket s) {
+                    if (auto connection = open(std::move(s), config.roomKey, *server)) {
+                        server->Watch(connection);
+                        connection->Start();
+                    }
+                }));
+            Log("room server \"" + room.name + "\" on port " + std::to_string(room.port));
+        }
+        TAccountServer accounts(config, *store,
+                                [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; });
+        listeners.push_back(std::make_unique<TListener>(
+            io, config.accountPort, [&accounts, &config, &open](asio::ip::tcp::socket s) {
+                if (auto connection = open(std::move(s), config.accountKey, accounts)) connection->Start();
+            }));
+        Log("account server on port " + std::to_string(config.accountPort) + ", " +
+            std::to_string(packages.size()) + " question packages");
+
+        // A termination request tells every player the server goes down, then ends.
+        asio::signal_set signals(io, SIGTERM, SIGINT);
+        signals.async_wait([&](std::error_code, int) {
+            Log("going down");
+            for (auto& l : listeners)
+                l->Stop();
+            for (auto& r : rooms)
+                r->GoingDown();
+            asio::steady_timer* grace = new asio::steady_timer(io, std::chrono::milliseconds(500));
+            grace->async_wait([&io, grace](std::error_code) {
+                delete grace;
+                io.stop();
+            });
+        });
+        std::vector<std::thread> threads;
+        for (int i = 1; i < 2; ++i)
+            threads.emplace_back([&io] { io.run(); });
+        io.run();
+        for (auto& t : threads)
+            t.join();
+    } catch (const std::exception& e) {
+        Log(std::string("cannot serve: ") + e.what());
+        return 1;
+    }
+    Log("stopped");
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include "referee.h"
+
+#include "catalogue.h"
+#include "draws.h"
+#include "text.h"
+
+namespace {
+
+std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vector<TValue>> groups = {}) {
+    return BuildBody({id, std::move(fields), std::move(groups)}).value_or("");
+}
+
+const std::string kConfirmed = "c";
+const std::string kRefused = "n";
+
+} // namespace
+
+TMatch::TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, uint32_t seed)
+    : pool_(pool), packages_(std::move(packages)), send_(std::move(send)), rng_(seed) {}
+
+bool TMatch::Start(const std::map<int, int32_t>& players, TClock::time_point now) {
+    session_.PlayerCount = kMaxPlayers;
+    session_.ResetSession();
+    session_.Online = true;
+    session_.PlayersLeft = 0;
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        TPlayerSlot& slot = session_.Players(n);
+        const auto player = players.find(n);
+        slot.InGame = slot.Active = slot.Present = player != players.end();
+        slot.Id = slot.InGame ? player->second : 0;
+        seats_[n - 1] = {};
+        seats_[n - 1].playing = slot.InGame;
+        session_.PlayersLeft += slot.InGame ? 1 : 0;
+    }
+    if (session_.PlayersLeft == 0) return false;
+    if (!pool_.Draw(packages_, session_.LevelLetter(), used_, rng_)) return false;
+    Ask(now);
+    return !over_;
+}
+
+void TMatch::Ask(TClock::time_point now) {
+    session_.AdvanceLadder();
+    const auto question = pool_.Draw(packages_, session_.LevelLetter(), used_, rng_);
+    if (!question) return Finish(); // the packages ran out of questions: everyone keeps his prize
+    used_.insert(question->index);
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        TSeat& seat = seats_[n - 1];
+        if (!seat.playing || !session_.Players(n).InGame) continue;
+        seat.judged = false;
+        seat.question = *question;
+        seat.deadline = now + kAnswerTime;
+        ++session_.Players(n).Questions;
+    }
+    const TQuestionRecord& q = question->record;
+    send_(0, CodeOf(TMessageId::QuestionNotice),
+          Body(TMessageId::QuestionNotice,
+               {kConfirmed, q.question, q.answers[0], q.answers[1], q.answers[2], q.answers[3],
+                int64_t{session_.ValueWrong}, int64_t{session_.ValueStop}, int64_t{session_.ValueRight},
+                int64_t{first_ ? 1 : 0}}));
+    first_ = false;
+}
+
+bool TMatch::Answer(int slot, int64_t choice, TClock::time_point now) {
+    if (over_ || !InGame(slot) || seats_[slot - 1].judged) return false;
+    const int32_t id = session_.Players(slot).Id;
+    if (choice >= 1 && choice <= 4) {
+        const bool right = choice == seats_[slot - 1].question.record.correct;
+        session_.ApplyAnswer(slot, right);
+        send_(0, CodeOf(TMessageId::AnswerResult),
+              Body(TMessageId::AnswerResult, {right ? kConfirmed : std::string("e"), int64_t{id}}));
+    } else if (choice == 50) {
+        session_.ApplyStop(slot);
+        send_(0, CodeOf(TMessageId::PlayerStopped),
+              Body(TMessageId::PlayerStopped, {kConfirmed, int64_t{id}}));
+    } else if (choice == 99) {
+        session_.ApplyTimeOut(slot);
+        send_(0, CodeOf(TMessageId::AnswerResult),
+              Body(TMessageId::AnswerResult, {std::string("e"), int64_t{id}}));
+    } else {
+        return false;
+    }
+    seats_[slot - 1].judged = true;
+    AfterVerdict(now);
+    return true;
+}
+
+bool TMatch::Lifeline(int slot, char letter, TClock::time_point now) {
+    static const std::string kLetters = "efgh";
+    const size_t which = kLetters.find(letter);
+    if (over_ || !InGame(slot) || seats_[slot - 1].judged || letter == '\0' || which == std::string::npos)
+        return false;
+    const auto kind = static_cast<TLifeline>(which);
+    TSeat& seat = seats_[slot - 1];
+    const TQuestionRecord& q = seat.question.record;
+    std::vector<std::vector<TValue>> data;
+    const auto add = [&data](std::string field) { data.push_back({std::move(field)}); };
+    bool granted = session_.LifelineAvailable(slot, kind);
+    if (granted && kind == TLifeline::Skip) {
+        const auto next = pool_.Draw(packages_, session_.LevelLetter(), used_, rng_);
+        granted = next.has_value();
+        if (granted) {
+            used_.insert(next->index);
+            seat.question = *next;
+            seat.deadline = now + kAnswerTime;
+            add(next->record.question);
+            for (const auto& answer : next->record.answers)
+                add(answer);
+        }
+    } else if (granted && kind == TLifeline::Cards) {
+        const int value = DrawCard(rng_);
+        add(std::to_string(value));
+        for (int a : AnswersToBlank(q.correct, value))
+            add(std::to_string(a));
+    } else if (granted && kind == TLifeline::Signs) {
+        std::array<int, 4> votes{};
+        CastSigns(q.correct, votes, rng_);
+        for (int v : votes)
+            add(PackNumber(v));
+    } else if (granted && kind == TLifeline::Students) {
+        for (char digit : AskStudents(q.correct, rng_))
+            add(std::string(1, digit));
+    }
+    if (granted) {
+        session_.UseLifeline(slot, kind);
+        if (kind != TLifeline::Skip) seat.deadline += kLifelinePause;
+    } else {
+        // The client gives up that lifeline when it is refused; so does the referee.
+        session_.Players(slot).Left(kind) = 0;
+        data.clear();
+    }
+    send_(slot, CodeOf(TMessageId::LifelineResult),
+          Body(TMessageId::LifelineResult, {std::string(1, letter), granted ? kConfirmed : kRefused},
+               std::move(data)));
+    return true;
+}
+
+void TMatch::Leave(int slot, TClock::time_point now) {
+    if (over_ || !InGame(slot)) return;
+    session_.ApplyTimeOut(slot);
+    seats_[slot - 1].judged = true;
+    AfterVerdict(now);
+}
+
+void TMatch::Tick(TClock::time_point now) {
+    if (over_) return;
+    bool any = false;
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        TSeat& seat = seats_[n - 1];
+        if (!InGame(n) || seat.judged || now < seat.deadline) continue;
+        session_.ApplyTimeOut(n);
+        seat.judged = any = true;
+        send_(0, CodeOf(TMessageId::AnswerResult),
+              Body(TMessageId::AnswerResult, {std::string("e"), int64_t{session_.Players(n).Id}}));
+    }
+    if (any) AfterVerdict(now);
+}
+
+void TMatch::AfterVerdict(TClock::time_point now) {
+    int inGame = 0;
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        if (!InGame(n)) continue;
+        if (!seats_[n - 1].judged) return; // the question is still open for someone
+        ++inGame;
+    }
+    // The match ends when nobody is left, or when a million question leaves one winner.
+    if (inGame == 0 || (session_.MillionQuestion() && inGame == 1)) return Finish();
+    Ask(now);
+}
+
+void TMatch::Finish() {
+    over_ = true;
+    std::vector<std::vector<TValue>> triples;
+    for (const auto& r : Results())
+        triples.push_back({int64_t{r.id}, int64_t{r.prize}, int64_t{r.questions}});
+    send_(0, CodeOf(TMessageId::RoundResults),
+          Body(TMessageId::RoundResults, {kConfirmed}, std::move(triples)));
+}
+
+std::vector<TMatchResult> TMatch::Results() const {
+    std::vector<TMatchResult> results;
+    for (int n = 1; n <= kMaxPlayers; ++n)
+        if (seats_[n - 1].playing) {
+            const TPlayerSlot& slot = session_.Players(n);
+            results.push_back({slot.Id, slot.Prize, slot.Questions});
+        }
+    return results;
+}

@@ -1,0 +1,146 @@
+#include "rooms.h"
+
+#include "catalogue.h"
+#include "codepage.h"
+
+#include <cstdio>
+#include <random>
+
+TRoomServer::TRoomServer(asio::io_context& io, const TRoomServerConfig& config, TStore& store,
+                         const TQuestionPool& pool)
+    : config_(config), store_(store), pool_(pool), timer_(io),
+      hall_(config.name, pool, *this, std::random_device{}()) {
+    Tick();
+}
+
+void TRoomServer::Watch(const TConnectionPtr& connection) {
+    std::lock_guard<std::mutex> lock(lock_);
+    connections_[connection.get()] = connection;
+}
+
+int TRoomServer::Players() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(byAccount_.size());
+}
+
+std::string TRoomServer::Catalogue() const {
+    std::string lines;
+    for (const auto& p : pool_.Packages())
+        lines += (lines.empty() ? "" : "\r\n") + std::to_string(p.number) + ")" + p.name;
+    return BuildBody({TMessageId::PackageCatalogue, {int64_t(pool_.Packages().size()), lines}, {}})
+        .value_or("");
+}
+
+void TRoomServer::OnFrame(const TConnectionPtr& connection, const TFrame& frame) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (loggedIn_.count(connection.get()))
+            return hall_.Request(connection.get(), frame.code, frame.body, TClock::now());
+    }
+    Login(connection, frame);
+}
+
+void TRoomServer::Login(const TConnectionPtr& connection, const TFrame& frame) {
+    const auto request = frame.code == CodeOf(TMessageId::RoomLoginRequest)
+                             ? ReadBody(TMessageId::RoomLoginRequest, frame.body, true)
+                             : std::nullopt;
+    // The store's slow hash runs outside the lock.
+    const auto account = request ? store_.Login(request->Text(1), request->Text(2)) : std::nullopt;
+    if (!account) {
+        connection->Send(CodeOf(TMessageId::InvalidReply), "");
+        connection->CloseAfterSending();
+        std::fprintf(stderr, "quibo-server: %s: room login refused (%s)\n", config_.name.c_str(),
+                     connection->Peer().c_str());
+        return;
+    }
+    const int32_t ranking = store_.Ranking(account->id);
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!connections_.count(connection.get())) return; // gone meanwhile
+    // The same account logged in again: the older connection is the stale one.
+    const auto older = byAccount_.find(account->id);
+    if (older != byAccount_.end() && older->second != connection.get()) {
+        hall_.Leave(older->second, TClock::now());
+        connections_.at(older->second)->Close();
+        loggedIn_.erase(older->second);
+        byAccount_.erase(older);
+    }
+    const std::string ok(1, static_cast<char>(kStatusOk));
+    connection->Send(CodeOf(TMessageId::RoomLoginReply),
+                     BuildBody({TMessageId::RoomLoginReply,
+                                {ok, Utf8ToCp1252("Conectado à ") + config_.name, account->nick,
+                                 int64_t{account->id}, int64_t{ranking}},
+                                {}})
+                         .value_or(""));
+    connection->Send(CodeOf(TMessageId::PackageCatalogue), Catalogue());
+    byAccount_[account->id] = connection.get();
+    loggedIn_[connection.get()] = account->id;
+    hall_.Enter(connection.get(), *account);
+    std::fprintf(stderr, "quibo-server: %s: %s logged in (%s)\n", config_.name.c_str(), account->nick.c_str(),
+                 connection->Peer().c_str());
+}
+
+void TRoomServer::OnClosed(const TConnectionPtr& connection) {
+    std::lock_guard<std::mutex> lock(lock_);
+    TClient client = connection.get();
+    const auto account = loggedIn_.find(client);
+    if (account != loggedIn_.end()) {
+        hall_.Leave(client, TClock::now());
+        byAccount_.erase(account->second);
+        loggedIn_.erase(account);
+    }
+    connections_.erase(client);
+}
+
+void TRoomServer::Send(TClient client, uint8_t code, const std::string& body) {
+    const auto found = connections_.find(client);
+    if (found != connections_.end()) found->second->Send(code, body);
+}
+
+void TRoomServer::Drop(TClient client) {
+    const auto found = connections_.find(client);
+    if (found != connections_.end()) found->second->Close();
+}
+
+void TRoomServer::MatchOver(const std::vector<TMatchResult>& results) {
+    for (const auto& r : results)
+        if (r.prize > 0 && !store_.AddPrize(r.id, r.prize))
+            std::fprintf(stderr, "quibo-server: %s: the prize of player %d was not kept\n",
+                         config_.name.c_str(), r.id);
+}
+
+void TRoomServer::Tick() {
+    timer_.expires_after(kTick);
+    timer_.async_wait([this](std::error_code ec) {
+        if (ec) return;
+        const auto now = TClock::now();
+        std::vector<TConnectionPtr> ping, drop;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            hall_.Tick(now);
+            if (now - lastPing_ >= kPingEvery) {
+                lastPing_ = now;
+                for (const auto& [client, connection] : connections_)
+                    (now - connection->LastHeard() > kSilentLimit ? drop : ping).push_back(connection);
+            }
+        }
+        for (const auto& c : ping)
+            c->Send(CodeOf(TMessageId::Ping), "c");
+        for (const auto& c : drop)
+            c->Close();
+        Tick();
+    });
+}
+
+void TRoomServer::GoingDown() {
+    timer_.cancel();
+    std::vector<TConnectionPtr> all;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        for (const auto& [client, connection] : connections_)
+            all.push_back(connection);
+    }
+    for (const auto& c : all) {
+        c->Send(CodeOf(TMessageId::ServerDown), "");
+        c->CloseAfterSending();
+    }
+}

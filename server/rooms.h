@@ -1,0 +1,53 @@
+// A room server: the long conversation of a player from the room-server login on. The
+// login and the package catalogue are here; rooms, lobbies and matches are the hall's.
+#pragma once
+
+#include "config.h"
+#include "connection.h"
+#include "hall.h"
+#include "pool.h"
+#include "store.h"
+
+#include <asio.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class TRoomServer : public TFrameHandler, private THallOutput {
+  public:
+    TRoomServer(asio::io_context& io, const TRoomServerConfig& config, TStore& store,
+                const TQuestionPool& pool);
+
+    void OnFrame(const TConnectionPtr& connection, const TFrame& frame) override;
+    void OnClosed(const TConnectionPtr& connection) override;
+    // Players logged in now.
+    int Players() const;
+    // Every connection is told the server goes down, then closed.
+    void GoingDown();
+    void Watch(const TConnectionPtr& connection);
+
+    static constexpr auto kPingEvery = std::chrono::seconds(30);
+    static constexpr auto kSilentLimit = std::chrono::seconds(300);
+    static constexpr auto kTick = std::chrono::milliseconds(250);
+
+  private:
+    void Login(const TConnectionPtr& connection, const TFrame& frame);
+    void Tick();
+    std::string Catalogue() const;
+    // The hall's output, called under the lock.
+    void Send(TClient client, uint8_t code, const std::string& body) override;
+    void Drop(TClient client) override;
+    void MatchOver(const std::vector<TMatchResult>& results) override;
+
+    const TRoomServerConfig& config_;
+    TStore& store_;
+    const TQuestionPool& pool_;
+    asio::steady_timer timer_;
+    TClock::time_point lastPing_ = TClock::now();
+    mutable std::mutex lock_;
+    std::map<TClient, TConnectionPtr> connections_; // every open one, logged in or not
+    std::map<int32_t, TClient> byAccount_;          // the logged-in ones by account
+    std::map<TClient, int32_t> loggedIn_;           // and their accounts
+    THall hall_;
+};

@@ -1,0 +1,171 @@
+// The game server as a real process on 127.0.0.1 with a data folder of its own, and what a
+// test needs to speak to it: accounts made through the account server, players logged into
+// the room server.
+#pragma once
+
+#include "catalogue.h"
+#include "cipher.h"
+#include "settings.h"
+
+#include "server/scripted.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace serverrun {
+
+// A free port pair: the account server on the first, the room server on the next.
+inline uint16_t FreePorts() {
+    for (int tries = 0; tries < 50; ++tries) {
+        const uint16_t port = static_cast<uint16_t>(20000 + (getpid() * 7 + tries * 131) % 30000);
+        bool free = true;
+        for (uint16_t p : {port, static_cast<uint16_t>(port + 1)}) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(p);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            free = free && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(fd);
+        }
+        if (free) return port;
+    }
+    return 0;
+}
+
+inline std::string ReadFile(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// quibo-server started with the arguments, stopped (SIGTERM) when the test ends.
+class Server {
+  public:
+    // `prepare` puts what the test needs into the data folder before the server starts.
+    explicit Server(std::vector<std::string> arguments = {},
+                    const std::function<void(const fs::path& data)>& prepare = nullptr) {
+        dir = fs::path(testing::TempDir()) /
+              ("server-" + std::to_string(getpid()) + "-" + std::to_string(++count_));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        if (prepare) prepare(dir / "data");
+        port = FreePorts();
+        arguments.insert(arguments.begin(),
+                         {"--data", (dir / "data").string(), "--port", std::to_string(port)});
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int log = open((dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 2);
+            std::vector<char*> argv{const_cast<char*>(QUIBO_SERVER)};
+            for (auto& a : arguments)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(QUIBO_SERVER, argv.data());
+            _exit(127);
+        }
+        // Up when the account port takes a connection.
+        for (int i = 0; i < 200; ++i) {
+            TScripted probe;
+            if (probe.Connect(port, Secrets().AccountServerKey)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ADD_FAILURE() << "the server did not start: " << ReadFile(dir / "server.log");
+    }
+    ~Server() { Stop(); }
+    // Asks it to end as a service manager would; its exit status.
+    int Stop() {
+        if (pid_ <= 0) return status_;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+    std::string Log() const { return ReadFile(dir / "server.log"); }
+
+    fs::path dir;
+    uint16_t port = 0;
+
+  private:
+    pid_t pid_ = 0;
+    int status_ = -1;
+    static inline int count_ = 0;
+};
+
+// One request to the account server, as the login form makes it: the reply's code and body.
+inline std::pair<int, std::string> Ask(uint16_t port, TMessageId id, const std::vector<TValue>& fields) {
+    TScripted tcp;
+    if (!tcp.Connect(port, Secrets().AccountServerKey)) return {-1, "no connection"};
+    if (!tcp.Send(id, fields)) return {-1, "not sent"};
+    const auto reply = tcp.Next(30000);
+    if (!reply) return {-1, "no reply"};
+    return {reply->code, reply->body};
+}
+
+inline std::vector<TValue> Registration(const std::string& login, const std::string& nick,
+                                        const std::string& password) {
+    return {std::string("B"),
+            std::string("token"),
+            login,
+            password,
+            nick,
+            std::string("F"),
+            std::string("05/03/1990"),
+            std::string("ana@exemplo.br"),
+            std::string("Recife"),
+            std::string("PE"),
+            std::string("BR"),
+            std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0")};
+}
+
+inline std::vector<TValue> Login(const std::string& login, const std::string& password) {
+    return {std::string("A"), std::string("token"), MD5Hex(login), MD5Hex(password),
+            std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0")};
+}
+
+inline const char kOk = static_cast<char>(kStatusOk);
+
+// A player with an account, logged into the room server, the catalogue read.
+struct RoomPlayer {
+    TScripted tcp;
+    int64_t id = 0;
+    std::string nick;
+    int64_t ranking = 0;
+};
+
+// Makes the account (when `make`) and logs it into the room server.
+inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::string& login,
+                            const std::string& nick, bool make = true) {
+    const std::string password = login.substr(0, 8) + "#1";
+    if (make && Ask(server.port, TMessageId::RegisterRequest, Registration(login, nick, password)).first != 2)
+        return false;
+    if (!p.tcp.Connect(static_cast<uint16_t>(server.port + 1), Secrets().RoomServerKey)) return false;
+    p.tcp.Send(TMessageId::RoomLoginRequest,
+               {std::string("token"), MD5Hex(login), MD5Hex(password),
+                std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0"), std::string("0"), int64_t{0}});
+    const auto reply = p.tcp.Next();
+    const auto login_ = reply ? ReadBody(TMessageId::RoomLoginReply, reply->body, false) : std::nullopt;
+    if (!login_ || login_->Marker(0) != kOk) return false;
+    p.id = login_->Number(3);
+    p.nick = login_->Text(2);
+    p.ranking = login_->Number(4);
+    return p.tcp.Next().has_value(); // the catalogue
+}
+
+} // namespace serverrun
