@@ -50,9 +50,9 @@ class TScripted {
         const auto body = BuildBody({id, std::move(fields), std::move(groups)});
         return body && SendRaw(CodeOf(id), *body);
     }
-    bool SendRaw(uint8_t code, const std::string& body) {
-        const auto frame = EncodeFrame(cipher_, code, body);
-        return frame && Write(*frame);
+    bool SendRaw(uint8_t code, const std::string& body) { return Write(FrameOf(code, body)); }
+    std::string FrameOf(uint8_t code, const std::string& body) const {
+        return EncodeFrame(cipher_, code, body).value_or("");
     }
     bool Write(const std::string& bytes) {
         size_t done = 0;

@@ -64,6 +64,8 @@ class Server {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         if (prepare) prepare(dir / "data");
+        if (fs::exists(dir / "data" / "server.cfg"))
+            arguments.insert(arguments.end(), {"--config", (dir / "data" / "server.cfg").string()});
         port = FreePorts();
         arguments.insert(arguments.begin(),
                          {"--data", (dir / "data").string(), "--port", std::to_string(port)});

@@ -7,6 +7,7 @@
 #include "server/serverrun.h"
 
 #include <set>
+#include <tuple>
 
 using namespace serverrun;
 using M = TMessageId;
@@ -262,4 +263,255 @@ TEST(Match, TwoPlayersPlayAWholeMatchToTheMillion) {
     const std::string log = server.Log();
     EXPECT_NE(log.find("a match of 2 players began"), std::string::npos) << log;
     EXPECT_NE(log.find("the match ended"), std::string::npos) << log;
+}
+
+TEST(Match, StopsTimeOutsADroppedPlayerAndTheServersOwnClock) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer ana, bruno, carla, davi;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlasouza", "Carla"));
+    ASSERT_TRUE(EnterRoomServer(server, davi, "davilima", "Davi"));
+    OpenRoom({&ana, &bruno, &carla, &davi}, "Sala de Quatro");
+    ASSERT_TRUE(ana.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady({&ana, &bruno, &carla, &davi});
+    ASSERT_TRUE(ana.tcp.Send(M::StartRequest, Confirm()));
+
+    // 1000: Davi drops before he answers and is out with nothing; the others are right.
+    auto q = AllGet({&ana, &bruno, &carla, &davi}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    davi.tcp.Close();
+    const auto left = AllGet({&ana, &bruno, &carla}, M::PlayerLeft);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->Number(1), davi.id);
+    EXPECT_EQ(left->Number(2), 0);
+    for (RoomPlayer* p : {&ana, &bruno, &carla}) {
+        ASSERT_TRUE(p->tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        ASSERT_TRUE(AllGet({&ana, &bruno, &carla}, M::AnswerResult));
+    }
+
+    // 2000: Bruno stops with 1000, Carla's countdown runs out (out with her 1000), Ana skips
+    // and answers the further question.
+    q = AllGet({&ana, &bruno, &carla}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(50)));
+    const auto stopped = AllGet({&ana, &bruno, &carla}, M::PlayerStopped);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->Number(1), bruno.id);
+    ASSERT_TRUE(carla.tcp.Send(M::AnswerRequest, Choice(99)));
+    auto verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->Number(1), carla.id);
+    EXPECT_NE(verdict->Marker(0), 'c');
+    ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("e")}));
+    const auto skip = ana.tcp.Await(M::LifelineResult);
+    ASSERT_TRUE(skip && skip->Marker(1) == 'c' && skip->groups.size() == 5);
+    const std::string further = std::get<std::string>(skip->groups[0][0]);
+    // The old question's right answer is wrong for the new one.
+    ASSERT_NE(RightOf(further), RightOf(q->Text(1))) << further << " / " << q->Text(1);
+    ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(RightOf(further))));
+    verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->Marker(0), 'c');
+
+    // 3000: Ana says nothing; the server's clock puts her out with her 2000.
+    q = AllGet({&ana, &bruno, &carla}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult, 60000);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->Number(1), ana.id);
+    EXPECT_NE(verdict->Marker(0), 'c');
+    const auto results = AllGet({&ana, &bruno, &carla}, M::RoundResults);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->groups,
+              (std::vector<std::vector<TValue>>{Result(ana, 2000, 3), Result(bruno, 1000, 2),
+                                                Result(carla, 1000, 2), Result(davi, 0, 1)}));
+    // The silence was long enough for the server's ping, which the players answered.
+    EXPECT_GE(ana.tcp.pings, 1);
+}
+
+TEST(Match, RoomsOpenCloseAndChangeHands) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer ana, bruno, carla;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlasouza", "Carla"));
+    const auto join = [](RoomPlayer& p, int64_t room, const std::string& password) {
+        EXPECT_TRUE(p.tcp.Send(M::JoinRoomRequest, {std::string("c"), room, password}));
+        const auto reply = p.tcp.Await(M::JoinRoomReply);
+        return reply ? reply->Marker(1) : '?';
+    };
+    const auto create = [](RoomPlayer& p, const std::string& name, int64_t limit,
+                           const std::string& password) {
+        EXPECT_TRUE(p.tcp.Send(M::CreateRoomRequest, {std::string("c"), name, limit, password}));
+        const auto reply = p.tcp.Await(M::CreateRoomReply);
+        return reply && reply->Marker(0) != '\x01';
+    };
+
+    // What a room may be called and hold.
+    for (const auto& [name, limit, password] :
+         std::vector<std::tuple<std::string, int64_t, std::string>>{{"Sala", 4, ""},
+                                                                    {"Uma sala de nome comprido", 4, ""},
+                                                                    {"Sala boa", 1, ""},
+                                                                    {"Sala boa", 9, ""},
+                                                                    {"Sala boa", 4, "abc"}})
+        EXPECT_FALSE(create(ana, name, limit, password)) << name << " " << limit << " " << password;
+    ASSERT_TRUE(create(ana, "Sala Fechada", 2, "abcd"));
+    ASSERT_TRUE(ana.tcp.Send(M::RoomListRequest, Confirm()));
+    const auto list = ana.tcp.Await(M::RoomList);
+    ASSERT_TRUE(list && list->groups.size() == 1);
+    EXPECT_EQ(list->groups[0][1], TValue{std::string("1")}); // has a password
+    const int64_t room = std::get<int64_t>(list->groups[0][4]);
+    EXPECT_FALSE(create(ana, "Outra Sala", 4, "")); // one room at a time
+
+    EXPECT_EQ(join(bruno, room, "errada"), 'g');
+    EXPECT_EQ(join(bruno, room + 100, ""), 'h');
+    EXPECT_EQ(join(bruno, room, "abcd"), kOk);
+    EXPECT_EQ(join(bruno, room, "abcd"), 'i'); // already in it
+    EXPECT_EQ(join(carla, room, "abcd"), 'f');
+
+    // Kicked: out at once, and not let in again.
+    ASSERT_TRUE(bruno.tcp.Send(M::KickRequest, {std::string("c"), ana.id})); // not his room to kick from
+    ASSERT_TRUE(ana.tcp.Send(M::KickRequest, {std::string("c"), bruno.id}));
+    const auto kicked = AllGet({&ana, &bruno}, M::KickNotice);
+    ASSERT_TRUE(kicked);
+    EXPECT_EQ(kicked->Number(1), bruno.id);
+    ASSERT_TRUE(bruno.tcp.Send(M::LeaveRequest, Confirm()));
+    const auto gone = bruno.tcp.Await(M::PlayerLeft);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->Number(2), 2);
+    EXPECT_EQ(join(bruno, room, "abcd"), 'j');
+
+    // The owner leaves: the room passes to Carla, who may now choose its packages.
+    EXPECT_EQ(join(carla, room, "abcd"), kOk);
+    ASSERT_TRUE(ana.tcp.Send(M::LeaveRequest, Confirm()));
+    const auto own = ana.tcp.Await(M::PlayerLeft);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Number(2), 2);
+    EXPECT_EQ(std::get<std::string>(own->groups.at(0)[0]), "c");
+    const auto handedOver = carla.tcp.Await(M::PlayerLeft);
+    ASSERT_TRUE(handedOver);
+    EXPECT_EQ(handedOver->Number(1), ana.id);
+    EXPECT_EQ(handedOver->Number(2), 1);
+    EXPECT_EQ(UnpackNumber(std::get<std::string>(handedOver->groups.at(0)[0])), carla.id);
+    ASSERT_TRUE(carla.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    ASSERT_TRUE(carla.tcp.Await(M::PackagesAdded));
+    ASSERT_TRUE(carla.tcp.Send(M::RemovePackageRequest, {std::string("c"), kTestPackage}));
+    ASSERT_TRUE(carla.tcp.Await(M::PackagesRemoved));
+
+    // With no package chosen the room plays the server's default one; meanwhile nobody joins.
+    EXPECT_EQ(join(ana, room, "abcd"), kOk);
+    AllReady({&carla, &ana});
+    ASSERT_TRUE(carla.tcp.Send(M::StartRequest, Confirm()));
+    const auto q = AllGet({&carla, &ana}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Text(1).find("Pergunta"), std::string::npos); // a question of the bank
+    RoomPlayer davi;
+    ASSERT_TRUE(EnterRoomServer(server, davi, "davilima", "Davi"));
+    EXPECT_EQ(join(davi, room, "abcd"), 'e');
+
+    // The last one out closes the room.
+    for (RoomPlayer* p : {&carla, &ana}) {
+        ASSERT_TRUE(p->tcp.Send(M::LeaveRequest, Confirm()));
+        ASSERT_TRUE(p->tcp.Await(M::PlayerLeft));
+    }
+    ASSERT_TRUE(bruno.tcp.Send(M::RoomListRequest, Confirm()));
+    const auto none = bruno.tcp.Await(M::RoomList);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->groups.empty());
+    EXPECT_NE(server.Log().find("closed"), std::string::npos);
+}
+
+TEST(Match, HostileClientsChangeNothing) {
+    Server server({}, [](const fs::path& data) {
+        WriteTestPackage(data);
+        const fs::path config = data / "server.cfg";
+        std::ofstream(config) << "ConnectionsPerAddress = 6\nFramesPerSecond = 20\n";
+        chmod(config.c_str(), 0600);
+    });
+    RoomPlayer ana, bruno;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    const uint16_t rooms = static_cast<uint16_t>(server.port + 1);
+
+    // Six connections from one address, and no more.
+    {
+        std::vector<std::unique_ptr<TScripted>> crowd;
+        for (int i = 0; i < 4; ++i) {
+            crowd.push_back(std::make_unique<TScripted>());
+            ASSERT_TRUE(crowd.back()->Connect(rooms, Secrets().RoomServerKey));
+        }
+        for (auto& c : crowd)
+            EXPECT_TRUE(c->Quiet(100));
+        TScripted one;
+        ASSERT_TRUE(one.Connect(rooms, Secrets().RoomServerKey));
+        EXPECT_TRUE(one.ClosedWithin(3000));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // their places are given back
+
+    // Whatever breaks the protocol ends that connection and nothing else.
+    RoomPlayer carla;
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlasouza", "Carla"));
+    const std::vector<std::pair<const char*, std::function<bool(TScripted&)>>> breaking = {
+        {"an unknown request", [](TScripted& t) { return t.SendRaw(99, "c"); }},
+        {"a choice that is no number", [](TScripted& t) { return t.SendRaw(50, "c\t\x01"); }},
+        {"a request without its fields", [](TScripted& t) { return t.SendRaw(24, "c"); }},
+        {"a negative length", [](TScripted& t) { return t.Write(std::string("\x80\x00garbage", 9)); }},
+        {"an oversize length",
+         [](TScripted& t) { return t.Write(std::string("\x7f\xff") + std::string(100, 'A')); }},
+        {"a frame under another key",
+         [](TScripted& t) { return t.Write(std::string("\x00\x08AAAAAAAA", 10)); }},
+        {"a flood",
+         [](TScripted& t) {
+             std::string many;
+             for (int i = 0; i < 200; ++i)
+                 many += t.FrameOf(5, "K");
+             return t.Write(many);
+         }},
+    };
+    for (const auto& [what, send] : breaking) {
+        ASSERT_TRUE(EnterRoomServer(server, carla, "carlasouza", "Carla", false)) << what;
+        ASSERT_TRUE(send(carla.tcp)) << what;
+        EXPECT_TRUE(carla.tcp.ClosedWithin(3000)) << what;
+    }
+
+    // In a match: answers twice, out of the game or out of range, lifelines after the
+    // verdict and a start by a player who does not own the room change nothing.
+    OpenRoom({&ana, &bruno}, "Sala Segura");
+    ASSERT_TRUE(ana.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady({&ana, &bruno});
+    ASSERT_TRUE(bruno.tcp.Send(M::StartRequest, Confirm()));
+    EXPECT_TRUE(bruno.tcp.Quiet(300));
+    ASSERT_TRUE(ana.tcp.Send(M::StartRequest, Confirm()));
+    auto q = AllGet({&ana, &bruno}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(7)));
+    ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+    ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(WrongOf(q->Text(1)))));
+    ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("g")}));
+    ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("x")}));
+    ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(WrongOf(q->Text(1)))));
+    std::vector<std::pair<char, int64_t>> verdicts;
+    for (int i = 0; i < 2; ++i) {
+        const auto v = AllGet({&ana, &bruno}, M::AnswerResult);
+        ASSERT_TRUE(v);
+        verdicts.emplace_back(v->Marker(0), v->Number(1));
+    }
+    EXPECT_EQ(verdicts, (std::vector<std::pair<char, int64_t>>{{'c', ana.id}, {'e', bruno.id}}));
+    q = AllGet({&ana, &bruno}, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+    ASSERT_TRUE(bruno.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("h")}));
+    EXPECT_TRUE(bruno.tcp.Quiet(300));
+    EXPECT_EQ(std::count(ana.tcp.passed.begin(), ana.tcp.passed.end(), "LifelineResult"), 0);
+
+    // A termination request in the middle of it: everyone is told, the server ends cleanly.
+    EXPECT_EQ(server.Stop(), 0);
+    for (RoomPlayer* p : {&ana, &bruno}) {
+        const auto down = p->tcp.Next();
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->code, 7);
+    }
+    EXPECT_NE(server.Log().find("too many connections"), std::string::npos);
+    EXPECT_NE(server.Log().find("faster than allowed"), std::string::npos);
 }
