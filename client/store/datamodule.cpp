@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 TdmMain* dmMain = nullptr;
 
@@ -45,7 +46,17 @@ TdmMain::TdmMain(QObject* parent) : QObject(parent) {
     setObjectName("dmMain");
 }
 
+// The embedded engine keeps its lock files in one folder for the whole machine
+// (/tmp/firebird); made by another user, it is closed to us and no database opens. The
+// copies a user runs share a private folder instead, chosen before the engine starts.
+static void KeepEngineLocksPrivate() {
+    if (std::getenv("FIREBIRD_LOCK")) return;
+    const std::string folder = PrivateRuntimeFolder("quibo-firebird");
+    if (!folder.empty()) setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+}
+
 bool TdmMain::OpenConnection() {
+    KeepEngineLocksPrivate();
     return SQLConnection.Open(QuestionDatabase(AppFile("database\\qzd.fdb")));
 }
 

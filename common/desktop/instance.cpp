@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include "cp1252.h"
+#include "platform.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,16 +46,7 @@ std::string ReadAll(int fd) {
 } // namespace
 
 std::string WindowRegistryFolder() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && *runtime ? std::string(runtime) + "/quibo-windows"
-                                             : "/tmp/quibo-windows-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    // Only a private folder of our own is trusted; anyone could have made the /tmp one.
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077))
-        return {};
-    return folder;
+    return PrivateRuntimeFolder("quibo-windows");
 }
 
 bool PublishWindowTitles(const std::vector<std::string>& titles) {

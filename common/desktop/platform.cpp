@@ -5,8 +5,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +28,18 @@ void SetAppPath(const std::string& folder) {
     std::string path = folder.empty() ? "." : folder;
     if (path.back() != '/') path += '/';
     AppPathStore() = path;
+}
+
+std::string PrivateRuntimeFolder(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && *runtime ? std::string(runtime) + "/" + name
+                                                   : "/tmp/" + name + "-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077))
+        return {};
+    return folder;
 }
 
 static bool SameNameIgnoringCase(const std::string& a, const std::string& b) {

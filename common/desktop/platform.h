@@ -18,6 +18,11 @@ std::string AppFile(const std::string& name);
 // The same under any folder.
 std::string ResolveIn(const std::string& folder, const std::string& name);
 
+// A folder of this user's own for files that live while the programs run:
+// $XDG_RUNTIME_DIR/<name>, or /tmp/<name>-<uid> when there is no runtime folder. Made
+// when missing; empty when it is not a private folder of ours (anyone can make the /tmp one).
+std::string PrivateRuntimeFolder(const std::string& name);
+
 // Keeps processing window messages until `ms` milliseconds have passed.
 void WaitMilliseconds(int ms);
 
