@@ -20,6 +20,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -80,6 +81,7 @@ int ClientMain(QApplication& app) {
     // the mistake until players meet its effects.
     std::string settingsError;
     if (!LoadSecrets(AppFile(kSecretsFileName), &settingsError)) {
+        std::fprintf(stderr, "SETTINGS: %s\n", settingsError.c_str());
         QMessageBox::critical(nullptr, app.applicationName(),
                               QString::fromUtf8("As configurações não puderam ser lidas:\n") +
                                   QString::fromStdString(settingsError));

@@ -31,6 +31,9 @@ void TFormBG::TimerStartTimer() {
     TimerStart.stop();
 
     Log = std::make_unique<TLogFile>(AppFile("quibo.log"));
+    if (!Log->Opened())
+        LogLine("LOG: quibo.log cannot be written (" + Log->Error() +
+                "); the session's lines go to standard error");
     Randomize();
     TcpParams.LocalKey = LocalKeyFor(AppPath());
     LogLine("Randomize");

@@ -15,10 +15,13 @@ class TLogFile {
 
     void WriteLine(const std::string& text);
     bool Opened() const { return opened_; }
+    // Why the file could not be created.
+    const std::string& Error() const { return error_; }
 
   private:
     FILE* file_ = nullptr;
     bool opened_ = false;
+    std::string error_;
 };
 
 // "YYYYMMDD - HHNNSS: " + text + CR LF, for the given local time.
@@ -26,5 +29,6 @@ std::string FormatLogLine(const std::string& text, const struct tm& when);
 
 // The session log of the running program, open while its session runs.
 extern std::unique_ptr<TLogFile> Log;
-// Writes to Log when there is one.
+// Writes to Log when there is one; when its file could not be created, the line goes to
+// standard error instead, so nothing the session reports is lost.
 void LogLine(const std::string& text);
