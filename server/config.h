@@ -26,6 +26,7 @@ struct TServerConfig {
     std::string questionKey;           // opens the questions of the served packages
     size_t connectionsPerAddress = 64; // open connections one address may hold
     int framesPerSecond = 20;          // what one connection may send, on average
+    uint64_t passwordWork = 16384;     // the cost of new accounts' password hashes (scrypt N)
     bool checkOnly = false;
 };
 

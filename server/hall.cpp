@@ -55,10 +55,15 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
         return true;
     case 20: {
         if (!read(M::RoomListRequest)) return false;
+        // Rooms that wait for players first; as many as the list shows and a frame holds.
         std::vector<std::vector<TValue>> groups;
-        for (const auto& [id, r] : rooms_)
-            groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"), int64_t(r.seats.size()),
-                              int64_t(r.limit), int64_t{id}});
+        for (const bool waiting : {true, false})
+            for (const auto& [id, r] : rooms_) {
+                if (groups.size() == kListedRooms) break;
+                if (waiting == (!r.match && r.seats.size() < r.limit))
+                    groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"),
+                                      int64_t(r.seats.size()), int64_t(r.limit), int64_t{id}});
+            }
         output_.Send(client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
         return true;
     }

@@ -32,6 +32,7 @@ class THall {
     static constexpr size_t kMinRoomName = 5;
     static constexpr size_t kMinPassword = 4;
     static constexpr size_t kMaxPassword = 20;
+    static constexpr size_t kListedRooms = 200;
 
     THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed);
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         std::printf("questions: %zu\n", pool.Size());
         return 0;
     }
-    const auto store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error);
+    const auto store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error, config.passwordWork);
     if (!store) {
         Log("cannot open the store: " + error);
         return 1;

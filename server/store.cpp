@@ -19,9 +19,6 @@ const char* const kLoginTaken = "Esta conta j\xE1 existe";
 const char* const kNickTaken = "Este apelido j\xE1 est\xE1 em uso";
 const char* const kStoreFailed = "Erro no servidor, tente mais tarde";
 
-// The cost of one login: about 16 MiB of memory and a few tens of milliseconds, slow
-// enough to make guessing from a stolen file expensive, fast enough for a login burst.
-constexpr uint64_t kScryptN = 16384;
 constexpr uint64_t kScryptR = 8;
 constexpr uint64_t kScryptP = 1;
 constexpr uint64_t kScryptMaxMemory = 64u << 20;
@@ -37,6 +34,7 @@ CREATE TABLE IF NOT EXISTS accounts (
     nick_key TEXT NOT NULL UNIQUE,
     salt BLOB NOT NULL,
     password_hash BLOB NOT NULL,
+    work INTEGER NOT NULL,
     sex TEXT NOT NULL,
     birth_date TEXT NOT NULL,
     email TEXT NOT NULL,
@@ -52,10 +50,11 @@ CREATE TABLE IF NOT EXISTS prizes (
 CREATE INDEX IF NOT EXISTS prizes_by_total ON prizes(total);
 )";
 
-std::optional<std::string> PasswordHash(const std::string& passwordDigest, const std::string& salt) {
+std::optional<std::string> PasswordHash(const std::string& passwordDigest, const std::string& salt,
+                                        uint64_t work) {
     std::string hash(kHashSize, '\0');
     if (EVP_PBE_scrypt(passwordDigest.data(), passwordDigest.size(),
-                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), kScryptN, kScryptR,
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), work, kScryptR,
                        kScryptP, kScryptMaxMemory, reinterpret_cast<unsigned char*>(hash.data()),
                        hash.size()) != 1)
         return std::nullopt;
@@ -128,7 +127,7 @@ class TStatement {
 
 class TSqliteStore : public TStore {
   public:
-    explicit TSqliteStore(sqlite3* db) : db_(db) {}
+    TSqliteStore(sqlite3* db, uint64_t work) : db_(db), work_(work) {}
     ~TSqliteStore() override { sqlite3_close_v2(db_); }
 
     std::optional<int32_t> Register(const TRegistration& account, std::string* reason) override {
@@ -139,7 +138,7 @@ class TSqliteStore : public TStore {
         std::string salt(kSaltSize, '\0');
         if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
             return fail(kStoreFailed);
-        const auto hash = PasswordHash(MD5Hex(account.password), salt);
+        const auto hash = PasswordHash(MD5Hex(account.password), salt, work_);
         if (!hash) return fail(kStoreFailed);
 
         const std::string loginDigest = MD5Hex(account.login);
@@ -147,10 +146,14 @@ class TSqliteStore : public TStore {
         std::lock_guard lock(mutex_);
         TStatement insert(db_,
                           "INSERT INTO accounts (login, login_digest, nick, nick_key, salt, password_hash, "
-                          "sex, birth_date, email, city, state, country) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                          "work, sex, birth_date, email, city, state, country) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(account.login).Bind(loginDigest).Bind(account.nick).Bind(nickKey).BindBlob(salt);
-        insert.BindBlob(*hash).Bind(account.sex).Bind(account.birthDate).Bind(account.email);
+        insert.BindBlob(*hash)
+            .Bind(static_cast<int64_t>(work_))
+            .Bind(account.sex)
+            .Bind(account.birthDate)
+            .Bind(account.email);
         insert.Bind(account.city).Bind(account.state).Bind(account.country);
         const int rc = insert.Step();
         if (rc == SQLITE_DONE) return static_cast<int32_t>(sqlite3_last_insert_rowid(db_));
@@ -166,20 +169,23 @@ class TSqliteStore : public TStore {
                                   const std::string& passwordDigest) override {
         std::optional<TAccount> account;
         std::string salt(kSaltSize, '\0'), stored;
+        uint64_t work = work_;
         {
             std::lock_guard lock(mutex_);
             TStatement select(
-                db_, "SELECT id, login, nick, salt, password_hash FROM accounts WHERE login_digest = ?");
+                db_,
+                "SELECT id, login, nick, salt, password_hash, work FROM accounts WHERE login_digest = ?");
             select.Bind(UpperHex(loginDigest));
             if (select.Step() == SQLITE_ROW) {
                 account = TAccount{static_cast<int32_t>(select.Int(0)), select.Bytes(1), select.Bytes(2)};
                 salt = select.Bytes(3);
                 stored = select.Bytes(4);
+                work = static_cast<uint64_t>(select.Int(5));
             }
         }
         // An unknown login costs the same hash as a known one, so the answer's time does
         // not tell which logins exist.
-        const auto hash = PasswordHash(passwordDigest, salt);
+        const auto hash = PasswordHash(passwordDigest, salt, work);
         if (!account || !hash || hash->size() != stored.size() ||
             CRYPTO_memcmp(hash->data(), stored.data(), stored.size()) != 0)
             return std::nullopt;
@@ -211,12 +217,13 @@ class TSqliteStore : public TStore {
     }
 
     sqlite3* db_;
+    uint64_t work_;
     std::mutex mutex_;
 };
 
 } // namespace
 
-std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error) {
+std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error, uint64_t work) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
@@ -231,5 +238,5 @@ std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return std::make_unique<TSqliteStore>(db);
+    return std::make_unique<TSqliteStore>(db, work);
 }

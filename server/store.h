@@ -44,6 +44,12 @@ class TStore {
     virtual int32_t Ranking(int32_t player) = 0;
 };
 
-// The store in one SQLite file, created with its tables when missing. Nothing, with the
-// reason, when the file cannot be opened or made.
-std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error);
+// The cost of a password's hash (scrypt's N): about 16 MiB of memory and a few tens of
+// milliseconds, slow enough to make guessing from a stolen file expensive, fast enough for a
+// login burst. Each account keeps the cost it was made with, so it may be changed.
+constexpr uint64_t kPasswordWork = 16384;
+
+// The store in one SQLite file, created with its tables when missing; new accounts' hashes
+// cost `work`. Nothing, with the reason, when the file cannot be opened or made.
+std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error,
+                                        uint64_t work = kPasswordWork);

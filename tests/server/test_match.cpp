@@ -413,7 +413,11 @@ TEST(Match, RoomsOpenCloseAndChangeHands) {
     // The last one out closes the room.
     for (RoomPlayer* p : {&carla, &ana}) {
         ASSERT_TRUE(p->tcp.Send(M::LeaveRequest, Confirm()));
-        ASSERT_TRUE(p->tcp.Await(M::PlayerLeft));
+        std::optional<TMessage> reply; // the answer to one's own leave, after any others'
+        do
+            reply = p->tcp.Await(M::PlayerLeft);
+        while (reply && reply->Number(2) != 2);
+        ASSERT_TRUE(reply);
     }
     ASSERT_TRUE(bruno.tcp.Send(M::RoomListRequest, Confirm()));
     const auto none = bruno.tcp.Await(M::RoomList);
@@ -490,14 +494,16 @@ TEST(Match, HostileClientsChangeNothing) {
     ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(WrongOf(q->Text(1)))));
     ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("g")}));
     ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("x")}));
+    auto verdict = AllGet({&ana, &bruno}, M::AnswerResult);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(std::make_pair(verdict->Marker(0), verdict->Number(1)), std::make_pair('c', ana.id));
+    // Her requests are handled in order: once the room list is back, all of them were.
+    ASSERT_TRUE(ana.tcp.Send(M::RoomListRequest, Confirm()));
+    ASSERT_TRUE(ana.tcp.Await(M::RoomList));
     ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(WrongOf(q->Text(1)))));
-    std::vector<std::pair<char, int64_t>> verdicts;
-    for (int i = 0; i < 2; ++i) {
-        const auto v = AllGet({&ana, &bruno}, M::AnswerResult);
-        ASSERT_TRUE(v);
-        verdicts.emplace_back(v->Marker(0), v->Number(1));
-    }
-    EXPECT_EQ(verdicts, (std::vector<std::pair<char, int64_t>>{{'c', ana.id}, {'e', bruno.id}}));
+    verdict = AllGet({&ana, &bruno}, M::AnswerResult);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(std::make_pair(verdict->Marker(0), verdict->Number(1)), std::make_pair('e', bruno.id));
     q = AllGet({&ana, &bruno}, M::QuestionNotice);
     ASSERT_TRUE(q);
     ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
