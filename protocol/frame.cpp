@@ -8,7 +8,8 @@ std::optional<std::string> EncodeFrame(const TPakAES& cipher, uint8_t code, cons
     frame.reserve(2 + sealed.size());
     frame += static_cast<char>(sealed.size() >> 8);
     frame += static_cast<char>(sealed.size() & 0xFF);
-    return frame + sealed;
+    frame += sealed;
+    return frame;
 }
 
 void TFrameReader::Feed(const char* data, size_t size) {
@@ -41,6 +42,6 @@ TFrameReader::TStatus TFrameReader::Next(const TPakAES& cipher, TFrame* frame) {
     const std::optional<std::string> payload = cipher.TryOpenSealed(sealed);
     if (!payload || payload->empty()) return TStatus::Unopened;
     frame->code = static_cast<uint8_t>((*payload)[0]);
-    frame->body = payload->substr(1);
+    frame->body.assign(*payload, 1);
     return TStatus::Frame;
 }

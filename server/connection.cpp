@@ -55,9 +55,11 @@ void TConnection::ReadMore() {
 }
 
 void TConnection::Send(uint8_t code, const std::string& body) {
-    auto frame = EncodeFrame(cipher_, code, body);
-    if (!frame) return;
-    asio::post(strand_, [self = shared_from_this(), frame = std::move(*frame)]() mutable {
+    if (auto frame = EncodeFrame(cipher_, code, body)) SendFrame(std::move(*frame));
+}
+
+void TConnection::SendFrame(std::string frame) {
+    asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
         if (self->closed_) return;
         self->out_.push_back(std::move(frame));
         if (self->out_.size() == 1) self->WriteNext();

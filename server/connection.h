@@ -50,6 +50,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     void Start();
     // Queues one frame; from any thread.
     void Send(uint8_t code, const std::string& body);
+    // Queues a frame made already under this connection's key.
+    void SendFrame(std::string frame);
     // Closes once what is queued has been written; from any thread.
     void CloseAfterSending();
     void Close();

@@ -322,8 +322,11 @@ void THall::Tick(TClock::time_point now) {
 }
 
 void THall::ToRoom(const TRoom& room, uint8_t code, const std::string& body) {
+    std::vector<TClient> clients;
+    clients.reserve(room.seats.size());
     for (const auto& [n, member] : room.seats)
-        output_.Send(member.client, code, body);
+        clients.push_back(member.client);
+    output_.SendEach(clients, code, body);
 }
 
 void THall::StartState(TRoom& room) {

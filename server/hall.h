@@ -19,6 +19,11 @@ class THallOutput {
   public:
     virtual ~THallOutput() = default;
     virtual void Send(TClient client, uint8_t code, const std::string& body) = 0;
+    // The same message to several clients.
+    virtual void SendEach(const std::vector<TClient>& clients, uint8_t code, const std::string& body) {
+        for (TClient client : clients)
+            Send(client, code, body);
+    }
     // The client broke the protocol; its connection is to be closed.
     virtual void Drop(TClient client) = 0;
     // A match ended with these results: prizes to be kept.

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<TListener>> listeners;
     try {
         for (const auto& room : config.rooms) {
-            rooms.push_back(std::make_unique<TRoomServer>(io, room, *store, pool));
+            rooms.push_back(std::make_unique<TRoomServer>(io, room, config.roomKey, *store, pool));
             TRoomServer* server = rooms.back().get();
             listeners.push_back(
                 std::make_unique<TListener>(io, room.port, [server, &config, &open](asio::ip::tcp::socket s) {

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <random>
 
-TRoomServer::TRoomServer(asio::io_context& io, const TRoomServerConfig& config, TStore& store,
-                         const TQuestionPool& pool)
+TRoomServer::TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key,
+                         TStore& store, const TQuestionPool& pool)
     : config_(config), store_(store), pool_(pool), timer_(io),
       hall_(config.name, pool, *this, std::random_device{}()) {
+    cipher_.SetKey(key);
     Tick();
 }
 
@@ -94,6 +95,16 @@ void TRoomServer::OnClosed(const TConnectionPtr& connection) {
 void TRoomServer::Send(TClient client, uint8_t code, const std::string& body) {
     const auto found = connections_.find(client);
     if (found != connections_.end()) found->second->Send(code, body);
+}
+
+void TRoomServer::SendEach(const std::vector<TClient>& clients, uint8_t code, const std::string& body) {
+    // Sealed once for all of them.
+    const auto frame = EncodeFrame(cipher_, code, body);
+    if (!frame) return;
+    for (TClient client : clients) {
+        const auto found = connections_.find(client);
+        if (found != connections_.end()) found->second->SendFrame(*frame);
+    }
 }
 
 void TRoomServer::Drop(TClient client) {

@@ -16,7 +16,7 @@
 
 class TRoomServer : public TFrameHandler, private THallOutput {
   public:
-    TRoomServer(asio::io_context& io, const TRoomServerConfig& config, TStore& store,
+    TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key, TStore& store,
                 const TQuestionPool& pool);
 
     void OnFrame(const TConnectionPtr& connection, const TFrame& frame) override;
@@ -37,12 +37,14 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     std::string Catalogue() const;
     // The hall's output, called under the lock.
     void Send(TClient client, uint8_t code, const std::string& body) override;
+    void SendEach(const std::vector<TClient>& clients, uint8_t code, const std::string& body) override;
     void Drop(TClient client) override;
     void MatchOver(const std::vector<TMatchResult>& results) override;
 
     const TRoomServerConfig& config_;
     TStore& store_;
     const TQuestionPool& pool_;
+    TPakAES cipher_; // every connection of a room server speaks under the same key
     asio::steady_timer timer_;
     TClock::time_point lastPing_ = TClock::now();
     mutable std::mutex lock_;

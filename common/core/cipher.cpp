@@ -40,32 +40,28 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// Key and IV hold secrets only for the length of one call.
-template <size_t N> struct Scrubbed : std::array<unsigned char, N> {
-    Scrubbed() : std::array<unsigned char, N>{} {}
-    ~Scrubbed() { OPENSSL_cleanse(this->data(), N); }
-};
-
-// AES-192 CFB-8 over `data` in place. The key is SHA-1 of the stored key followed by four
-// zero bytes; the IV is the encryption of a zero block under that key.
-bool Cfb8(const std::string& storedKey, unsigned char* data, size_t size, bool encrypt) {
-    Scrubbed<24> key;
-    Scrubbed<16> iv;
-    if (!Digest(Sha1(), storedKey.data(), storedKey.size(), key.data())) return false;
-
+// The AES-192 key is SHA-1 of the stored key followed by four zero bytes; the IV is the
+// encryption of a zero block under that key. Both depend on the key alone, so they are made
+// once, when the key is set.
+bool DeriveKeyAndIv(const std::string& storedKey, unsigned char* key, unsigned char* iv) {
+    if (!Digest(Sha1(), storedKey.data(), storedKey.size(), key)) return false;
     CipherCtx c;
-    if (!c.ctx || !Aes192Ecb() || !Aes192Cfb8()) return false;
+    if (!c.ctx || !Aes192Ecb()) return false;
     int produced = 0;
-    if (EVP_EncryptInit_ex2(c.ctx, Aes192Ecb(), key.data(), nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(c.ctx, 0) != 1 ||
-        EVP_EncryptUpdate(c.ctx, iv.data(), &produced, iv.data(), static_cast<int>(iv.size())) != 1 ||
-        produced != static_cast<int>(iv.size()))
-        return false;
+    std::fill(iv, iv + 16, 0);
+    return EVP_EncryptInit_ex2(c.ctx, Aes192Ecb(), key, nullptr, nullptr) == 1 &&
+           EVP_CIPHER_CTX_set_padding(c.ctx, 0) == 1 &&
+           EVP_EncryptUpdate(c.ctx, iv, &produced, iv, 16) == 1 && produced == 16;
+}
 
-    if (EVP_CipherInit_ex2(c.ctx, Aes192Cfb8(), key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1)
-        return false;
+// AES-192 CFB-8 over `data` in place.
+bool Cfb8(const unsigned char* key, const unsigned char* iv, unsigned char* data, size_t size, bool encrypt) {
+    CipherCtx c;
+    if (!c.ctx || !Aes192Cfb8()) return false;
+    if (EVP_CipherInit_ex2(c.ctx, Aes192Cfb8(), key, iv, encrypt ? 1 : 0, nullptr) != 1) return false;
     // The register carries over between updates, so a text beyond INT_MAX goes in pieces.
     constexpr size_t piece = size_t{1} << 30;
+    int produced = 0;
     for (size_t done = 0; done < size;) {
         const int n = static_cast<int>(std::min(piece, size - done));
         if (EVP_CipherUpdate(c.ctx, data + done, &produced, data + done, n) != 1 || produced != n)
@@ -169,8 +165,21 @@ std::string Base64Decode(const std::string& text) {
     return out;
 }
 
+TPakAES::TPakAES() {
+    Derive();
+}
+
 TPakAES::~TPakAES() {
     OPENSSL_cleanse(key_.data(), key_.size());
+    OPENSSL_cleanse(derived_.data(), derived_.size());
+}
+
+void TPakAES::Derive() {
+    derivedOk_ = DeriveKeyAndIv(key_, derived_.data(), derived_.data() + 24);
+}
+
+bool TPakAES::Crypt(unsigned char* data, size_t size, bool encrypt) const {
+    return derivedOk_ && Cfb8(derived_.data(), derived_.data() + 24, data, size, encrypt);
 }
 
 void TPakAES::SetKey(const std::string& keyText) {
@@ -181,13 +190,14 @@ void TPakAES::SetKey(const std::string& keyText) {
         key_.clear();
         throw std::runtime_error("MD5 is not available");
     }
+    Derive();
 }
 
 std::string TPakAES::EncryptText(const std::string& plain) const {
     try {
         if (plain.empty()) return {};
         std::string work = plain;
-        if (!Cfb8(key_, Bytes(work), work.size(), true)) return {};
+        if (!Crypt(Bytes(work), work.size(), true)) return {};
         return Encode(Bytes(work), work.size());
     } catch (...) {
         return {};
@@ -196,7 +206,7 @@ std::string TPakAES::EncryptText(const std::string& plain) const {
 
 std::string TPakAES::DecryptText(const std::string& text) const {
     std::string bytes = Base64Decode(text);
-    if (!Cfb8(key_, Bytes(bytes), bytes.size(), false)) throw std::runtime_error("AES-192 CFB-8 failed");
+    if (!Crypt(Bytes(bytes), bytes.size(), false)) throw std::runtime_error("AES-192 CFB-8 failed");
     return bytes;
 }
 
@@ -209,7 +219,7 @@ std::string TPakAES::SealText(const std::string& payload) const {
         frame += payload;
         frame.resize(frame.size() + 16);
         if (!Digest(Md5(), payload.data(), payload.size(), Bytes(frame) + 2 + payload.size())) return {};
-        if (!Cfb8(key_, Bytes(frame), frame.size(), true)) return {};
+        if (!Crypt(Bytes(frame), frame.size(), true)) return {};
         return Encode(Bytes(frame), frame.size());
     } catch (...) {
         return {};

@@ -3,6 +3,7 @@
 // derived from the key text; the sealed form adds a length and an MD5 tag.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,7 @@ std::string Base64Decode(const std::string& text);
 
 class TPakAES {
   public:
-    TPakAES() = default;
+    TPakAES();
     ~TPakAES();
     TPakAES(const TPakAES&) = delete;
     TPakAES& operator=(const TPakAES&) = delete;
@@ -37,5 +38,10 @@ class TPakAES {
     std::optional<std::string> TryOpenSealed(const std::string& text) const;
 
   private:
-    std::string key_; // MD5 of the key text
+    void Derive();
+    bool Crypt(unsigned char* data, size_t size, bool encrypt) const;
+
+    std::string key_;                         // MD5 of the key text
+    std::array<unsigned char, 40> derived_{}; // the AES key (24 bytes) and the IV (16)
+    bool derivedOk_ = false;
 };

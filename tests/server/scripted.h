@@ -19,6 +19,22 @@
 #include <string>
 #include <vector>
 
+// A connection to a port of this machine without Nagle's delay; -1 when refused.
+inline int ConnectLoopback(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class TScripted {
   public:
     TScripted() = default;
@@ -30,14 +46,7 @@ class TScripted {
         Close();
         cipher_.SetKey(key);
         reader_ = TFrameReader();
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int one = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+        fd_ = ConnectLoopback(port);
         return fd_ >= 0;
     }
     void Close() {

@@ -1,0 +1,501 @@
+// The game server under load: a generator of ours, on the protocol library, opens N client
+// connections on loopback, seats them in rooms of eight and plays matches with a player's
+// thinking time before each answer. It reports, for each N, the time from an answer sent to
+// its AnswerResult received by every player of the room (p50, p99), the server's CPU per
+// 1,000 messages and its memory per connection; then the frame codec's throughput against
+// OpenSSL's raw cipher on the same frames.
+//   bench_server [--players N,N...] [--seconds S]        (default 1000,10000 and 30 s)
+#include "catalogue.h"
+#include "cipher.h"
+#include "frame.h"
+#include "package.h"
+#include "record.h"
+#include "settings.h"
+
+#include "server/scripted.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using M = TMessageId;
+
+namespace {
+
+constexpr int kRoomSize = 8;
+
+void Die(const std::string& why) {
+    std::fprintf(stderr, "bench_server: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// --- the server process ------------------------------------------------------------------
+
+struct Server {
+    pid_t pid = 0;
+    uint16_t port = 0;
+    fs::path dir;
+};
+
+// Questions whose text ends with the number of the right answer.
+void WritePackage(const fs::path& folder) {
+    fs::create_directories(folder);
+    using K = TPackageLine::TKind;
+    std::string text = WritePackageLine({.kind = K::Package, .number = 9, .name = "Carga"});
+    text += WritePackageLine({.kind = K::Category, .number = 90, .name = "Carga"});
+    text += WritePackageLine(
+        {.kind = K::Group, .number = 91, .time = "00:00:00", .total = 4 * 60, .category = 90});
+    for (char level : std::string("ABCD"))
+        for (int i = 0; i < 60; ++i) {
+            const int right = i % 4 + 1;
+            const TQuestionRecord q{std::string("Pergunta de carga ") + level + std::to_string(i) +
+                                        ", certa " + std::to_string(right),
+                                    {"um", "dois", "tres", "quatro"},
+                                    right};
+            text += WritePackageLine({.kind = K::Question,
+                                      .number = 91,
+                                      .level = std::string(1, level),
+                                      .stored = EncodeQuestion(q, Secrets().QuestionKey)});
+        }
+    std::ofstream(folder / "carga.zqp", std::ios::binary) << text;
+}
+
+Server StartServer(int players) {
+    Server s;
+    s.dir = fs::temp_directory_path() /
+            ("bench-server-" + std::to_string(getpid()) + "-" + std::to_string(players));
+    fs::remove_all(s.dir);
+    WritePackage(s.dir / "data" / "packages");
+    const fs::path config = s.dir / "server.cfg";
+    std::ofstream(config) << "ConnectionsPerAddress = " << players + 100
+                          << "\nFramesPerSecond = 1000\nPasswordWork = 1024\n";
+    chmod(config.c_str(), 0600);
+    s.port = static_cast<uint16_t>(30000 + getpid() % 20000);
+    s.pid = fork();
+    if (s.pid == 0) {
+        const int log = open((s.dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 2);
+        const std::string port = std::to_string(s.port);
+        execl(QUIBO_SERVER, QUIBO_SERVER, "--config", config.c_str(), "--data", (s.dir / "data").c_str(),
+              "--port", port.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ConnectLoopback(s.port);
+        if (fd >= 0) {
+            close(fd);
+            return s;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    Die("the server did not start");
+    return s;
+}
+
+long ServerRssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+double ServerCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field); // utime, stime
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// --- one client --------------------------------------------------------------------------
+
+struct Client {
+    int fd = -1;
+    TFrameReader reader;
+    int64_t id = 0;
+    int room = 0; // index
+    bool owner = false;
+};
+
+const TPakAES& RoomCipher() {
+    static const TPakAES* cipher = [] {
+        auto* c = new TPakAES;
+        c->SetKey(Secrets().RoomServerKey);
+        return c;
+    }();
+    return *cipher;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EAGAIN) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SendTo(int fd, const TPakAES& cipher, M id, std::vector<TValue> fields) {
+    const auto body = BuildBody({id, std::move(fields), {}});
+    const auto frame = body ? EncodeFrame(cipher, CodeOf(id), *body) : std::nullopt;
+    return frame && WriteAll(fd, *frame);
+}
+
+// Blocking: frames up to the first of `code`.
+std::optional<TFrame> AwaitCode(int fd, TFrameReader& reader, const TPakAES& cipher, uint8_t code) {
+    for (;;) {
+        TFrame frame;
+        const auto status = reader.Next(cipher, &frame);
+        if (status == TFrameReader::TStatus::Frame) {
+            if (frame.code == code) return frame;
+            continue;
+        }
+        if (status != TFrameReader::TStatus::NeedMore) return std::nullopt;
+        char buffer[8192];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::nullopt;
+        reader.Feed(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Makes the account and logs it into the room server.
+bool Enter(const Server& server, int n, Client& c) {
+    TPakAES accountCipher;
+    accountCipher.SetKey(Secrets().AccountServerKey);
+    char login[16], password[16];
+    std::snprintf(login, sizeof login, "carga%05d", n);
+    std::snprintf(password, sizeof password, "senha%05d", n);
+    const int a = ConnectLoopback(server.port);
+    if (a < 0) return false;
+    TFrameReader reader;
+    const bool made = SendTo(a, accountCipher, M::RegisterRequest,
+                             {std::string("B"), std::string("t"), std::string(login), std::string(password),
+                              "Jogador" + std::to_string(n), std::string("M"), std::string("01/01/1990"),
+                              std::string("carga@exemplo.br"), std::string("Recife"), std::string("PE"),
+                              std::string("BR"), std::string("k")}) &&
+                      [&] {
+                          const auto reply = AwaitCode(a, reader, accountCipher, 2);
+                          const auto made =
+                              reply ? ReadBody(M::RegisterReply, reply->body, false) : std::nullopt;
+                          return made && static_cast<uint8_t>(made->Marker(0)) == kStatusOk;
+                      }();
+    const linger hard{1, 0}; // no TIME_WAIT for ten thousand short connections
+    setsockopt(a, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(a);
+    c.fd = made ? ConnectLoopback(static_cast<uint16_t>(server.port + 1)) : -1;
+    if (c.fd < 0 || !SendTo(c.fd, RoomCipher(), M::RoomLoginRequest,
+                            {std::string("t"), MD5Hex(login), MD5Hex(password), std::string("k"),
+                             std::string("0"), int64_t{0}}))
+        return false;
+    const auto reply = AwaitCode(c.fd, c.reader, RoomCipher(), 2);
+    const auto login_ = reply ? ReadBody(M::RoomLoginReply, reply->body, false) : std::nullopt;
+    if (!login_ || static_cast<uint8_t>(login_->Marker(0)) != kStatusOk) return false;
+    c.id = login_->Number(3);
+    return AwaitCode(c.fd, c.reader, RoomCipher(), 2).has_value(); // the catalogue
+}
+
+// --- the load ----------------------------------------------------------------------------
+
+struct Pending {
+    Clock::time_point sent;
+    int heard = 0;
+};
+
+struct Room {
+    std::vector<int> members;
+    std::map<int64_t, Pending> answers; // by the answering player's id
+};
+
+struct Timer {
+    Clock::time_point at;
+    int client;
+    int choice; // 0: ready
+    bool operator>(const Timer& o) const { return at > o.at; }
+};
+
+struct Result {
+    int players = 0;
+    double p50 = 0, p99 = 0;
+    size_t answers = 0;
+    double cpuPerThousand = 0;
+    double kbPerConnection = 0;
+    double setupSeconds = 0;
+};
+
+Result RunLoad(int players, int seconds) {
+    Result result;
+    result.players = players;
+    const Server server = StartServer(players);
+    const long rssBefore = ServerRssKb(server.pid);
+    const auto setupStart = Clock::now();
+
+    std::vector<Client> clients(static_cast<size_t>(players));
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = t; n < players; n += 4)
+                if (!Enter(server, n, clients[static_cast<size_t>(n)])) ++failed;
+        });
+    for (auto& t : threads)
+        t.join();
+    if (failed > 0) Die(std::to_string(failed) + " players could not log in");
+
+    // Rooms of eight, made in order so that their ids are 1, 2, ...
+    std::vector<Room> rooms(static_cast<size_t>((players + kRoomSize - 1) / kRoomSize));
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        Client& owner = clients[r * kRoomSize];
+        owner.owner = true;
+        if (!SendTo(
+                owner.fd, RoomCipher(), M::CreateRoomRequest,
+                {std::string("c"), "Carga " + std::to_string(r + 1), int64_t{kRoomSize}, std::string()}) ||
+            !AwaitCode(owner.fd, owner.reader, RoomCipher(), CodeOf(M::CreateRoomReply)) ||
+            !SendTo(owner.fd, RoomCipher(), M::AddPackageRequest, {std::string("c"), int64_t{9}}))
+            Die("a room could not be made");
+    }
+    for (int n = 0; n < players; ++n) {
+        Client& c = clients[static_cast<size_t>(n)];
+        c.room = n / kRoomSize;
+        rooms[static_cast<size_t>(c.room)].members.push_back(n);
+        if (!c.owner && (!SendTo(c.fd, RoomCipher(), M::JoinRoomRequest,
+                                 {std::string("c"), int64_t{c.room + 1}, std::string()}) ||
+                         !AwaitCode(c.fd, c.reader, RoomCipher(), CodeOf(M::JoinRoomReply))))
+            Die("a player could not join his room");
+    }
+    result.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+    const long rssConnected = ServerRssKb(server.pid);
+    result.kbPerConnection = static_cast<double>(rssConnected - rssBefore) / players;
+
+    // Everyone ready; owners start when told they may; answers after some thought.
+    const int ep = epoll_create1(0);
+    for (int n = 0; n < players; ++n) {
+        Client& c = clients[static_cast<size_t>(n)];
+        fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+        epoll_event e{EPOLLIN, {.u32 = static_cast<uint32_t>(n)}};
+        epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &e);
+    }
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers;
+    std::mt19937 rng(2006);
+    std::uniform_int_distribution<int> think(1000, 6000); // ms
+    const auto start = Clock::now();
+    for (int n = 0; n < players; ++n)
+        timers.push({start + std::chrono::milliseconds(rng() % 2000), n, 0});
+
+    const auto warm = start + std::chrono::seconds(10);
+    const auto end = warm + std::chrono::seconds(seconds);
+    std::vector<double> latencies;
+    size_t messages = 0;
+    double cpuAtWarm = -1;
+    std::vector<epoll_event> events(1024);
+    while (Clock::now() < end) {
+        const auto now = Clock::now();
+        if (cpuAtWarm < 0 && now >= warm) {
+            cpuAtWarm = ServerCpuSeconds(server.pid);
+            messages = 0;
+            latencies.clear();
+        }
+        while (!timers.empty() && timers.top().at <= now) {
+            const Timer t = timers.top();
+            timers.pop();
+            Client& c = clients[static_cast<size_t>(t.client)];
+            if (t.choice == 0) {
+                SendTo(c.fd, RoomCipher(), M::ReadyRequest, {std::string("c")});
+            } else {
+                rooms[static_cast<size_t>(c.room)].answers[c.id] = {Clock::now(), 0};
+                SendTo(c.fd, RoomCipher(), M::AnswerRequest, {std::string("c"), int64_t{t.choice}});
+            }
+            ++messages;
+        }
+        const int wait =
+            timers.empty()
+                ? 50
+                : static_cast<int>(std::clamp<long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(timers.top().at - Clock::now())
+                          .count(),
+                      0, 50));
+        const int ready = epoll_wait(ep, events.data(), static_cast<int>(events.size()), wait);
+        for (int i = 0; i < ready; ++i) {
+            const int n = static_cast<int>(events[static_cast<size_t>(i)].data.u32);
+            Client& c = clients[static_cast<size_t>(n)];
+            char buffer[16384];
+            for (;;) {
+                const ssize_t got = recv(c.fd, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                c.reader.Feed(buffer, static_cast<size_t>(got));
+            }
+            TFrame frame;
+            while (c.reader.Next(RoomCipher(), &frame) == TFrameReader::TStatus::Frame) {
+                ++messages;
+                Room& room = rooms[static_cast<size_t>(c.room)];
+                const auto at = Clock::now();
+                if (frame.code == CodeOf(M::QuestionNotice)) {
+                    const auto q = ReadBody(M::QuestionNotice, frame.body, false);
+                    // One in twenty answers is wrong, so that matches end.
+                    const int right =
+                        q && !q->Text(1).empty() ? std::clamp(q->Text(1).back() - '0', 1, 4) : 1;
+                    const int choice = rng() % 20 == 0 ? right % 4 + 1 : right;
+                    timers.push({at + std::chrono::milliseconds(think(rng)), n, choice});
+                } else if (frame.code == CodeOf(M::AnswerResult)) {
+                    const auto r = ReadBody(M::AnswerResult, frame.body, false);
+                    const auto pending = r ? room.answers.find(r->Number(1)) : room.answers.end();
+                    if (pending != room.answers.end() &&
+                        ++pending->second.heard == static_cast<int>(room.members.size())) {
+                        latencies.push_back(
+                            std::chrono::duration<double, std::milli>(at - pending->second.sent).count());
+                        room.answers.erase(pending);
+                    }
+                } else if (frame.code == CodeOf(M::RoundResults)) {
+                    timers.push({at + std::chrono::milliseconds(500 + rng() % 1000), n, 0});
+                } else if (frame.code == CodeOf(M::StartState) && c.owner && frame.body.substr(0, 1) == "c") {
+                    SendTo(c.fd, RoomCipher(), M::StartRequest, {std::string("c")});
+                    ++messages;
+                }
+            }
+        }
+    }
+    const double cpu = ServerCpuSeconds(server.pid) - cpuAtWarm;
+    result.answers = latencies.size();
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        result.p50 = latencies[latencies.size() / 2];
+        result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+    result.cpuPerThousand = messages ? cpu * 1000.0 / static_cast<double>(messages) * 1000.0 : 0; // ms
+    kill(server.pid, SIGTERM);
+    for (auto& c : clients)
+        close(c.fd);
+    close(ep);
+    waitpid(server.pid, nullptr, 0);
+    fs::remove_all(server.dir);
+    return result;
+}
+
+// --- the frame codec against the raw cipher ----------------------------------------------
+
+// Frames built and read back through the codec, against OpenSSL's AES-192 CFB-8 keyed once
+// and run both ways over the same bytes a frame seals (length, code, body, tag). Five
+// rounds; the median ratio.
+double CodecRatio() {
+    const std::string body =
+        "c\tPergunta de carga com um texto de tamanho comum, perto do que o jogo envia?\t"
+        "Primeira resposta\tSegunda resposta\tTerceira resposta\tQuarta resposta\t"
+        "\x2A\x20\t\x2A\x20\t\x22\x20\x20\t0";
+    const TPakAES& cipher = RoomCipher();
+    constexpr int kFrames = 20000;
+    const size_t sealedBytes = 2 + 1 + body.size() + 16;
+    const unsigned char key[24] = {1, 2, 3}, iv[16] = {4, 5, 6};
+    EVP_CIPHER* aes = EVP_CIPHER_fetch(nullptr, "AES-192-CFB8", nullptr);
+    EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
+    const std::string plain = std::string(3, 'x') + body + std::string(16, 'y');
+    std::vector<unsigned char> sealed(sealedBytes), opened(sealedBytes);
+    std::vector<double> ratios;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = Clock::now();
+        size_t bytes = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            TFrameReader reader;
+            reader.Feed(*EncodeFrame(cipher, 49, body));
+            TFrame frame;
+            if (reader.Next(cipher, &frame) != TFrameReader::TStatus::Frame) Die("a frame did not open");
+            bytes += frame.body.size();
+        }
+        const double codec = std::chrono::duration<double>(Clock::now() - t0).count();
+        int n = 0;
+        t0 = Clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            EVP_EncryptInit_ex2(enc, aes, key, iv, nullptr);
+            EVP_EncryptUpdate(enc, sealed.data(), &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size()));
+            EVP_DecryptInit_ex2(dec, aes, key, iv, nullptr);
+            EVP_DecryptUpdate(dec, opened.data(), &n, sealed.data(), static_cast<int>(sealed.size()));
+        }
+        const double raw = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (bytes != body.size() * kFrames || opened[3] != static_cast<unsigned char>(body[0]))
+            Die("the cipher failed");
+        ratios.push_back(raw / codec);
+    }
+    EVP_CIPHER_CTX_free(enc);
+    EVP_CIPHER_CTX_free(dec);
+    EVP_CIPHER_free(aes);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts = {1000, 10000};
+    int seconds = 30;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--seconds") {
+            seconds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (option == "--players") {
+            counts.clear();
+            std::stringstream list(argv[i + 1]);
+            for (std::string n; std::getline(list, n, ',');)
+                counts.push_back(std::max(kRoomSize, std::atoi(n.c_str())));
+        } else {
+            Die("usage: bench_server [--players N,N...] [--seconds S]");
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    const double ratio = CodecRatio();
+    std::printf("frame codec: %.2f of OpenSSL's raw AES-192 CFB-8 on the same frames (goal 0.80)\n", ratio);
+    std::printf("ratio frame_codec %.2f goal 0.80\n", ratio);
+    std::fflush(stdout);
+    for (int players : counts) {
+        if (static_cast<rlim_t>(players) + 64 > files.rlim_cur) {
+            std::printf("players %d: skipped, %llu open files allowed\n", players,
+                        static_cast<unsigned long long>(files.rlim_cur));
+            continue;
+        }
+        const Result r = RunLoad(players, seconds);
+        std::printf("players %d: %zu answers in %d s; answer to every AnswerResult p50 %.1f ms, p99 %.1f ms "
+                    "(goal p99 <= 50 ms); server CPU %.3f ms per 1,000 messages; %.1f KiB per connection; "
+                    "set-up %.0f s\n",
+                    r.players, r.answers, seconds, r.p50, r.p99, r.cpuPerThousand, r.kbPerConnection,
+                    r.setupSeconds);
+        std::fflush(stdout);
+    }
+    return 0;
+}
