@@ -6,6 +6,7 @@
 #include "platform.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,4 +36,11 @@ inline std::filesystem::path ScreensProgramFolder(const std::string& name, bool 
     if (fs::exists(built / "images")) fs::copy(built / "images", dir / "images", fs::copy_options::recursive);
     SetAppPath(dir.string() + "/");
     return dir;
+}
+
+// A screen saved for the README as a test passes it (scripts/screenshots.sh collects them).
+inline void Grab(QWidget* w, const char* name) {
+    const std::filesystem::path shots = QUIBO_BINARY_DIR "/screens";
+    std::filesystem::create_directories(shots);
+    w->grab().save(QString::fromStdString((shots / name).string()));
 }

@@ -2,11 +2,8 @@
 #pragma once
 
 #include "form.h"
+#include "login.h"
 
-class TFormLogin : public TClientForm {
-  public:
-    explicit TFormLogin(QWidget* parent) : TClientForm("FormLogin", parent) {}
-};
 class TFormLobbyJoin : public TClientForm {
   public:
     explicit TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", parent) {}
@@ -19,13 +16,10 @@ class TFormLobby : public TClientForm {
   public:
     explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {}
 };
-class TFormNovaConta : public TClientForm {
-  public:
-    explicit TFormNovaConta(QWidget* parent) : TClientForm("FormNovaConta", parent) {}
-};
 class TFormServersList : public TClientForm {
   public:
     explicit TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {}
+    int SelectedRow = -1;
 };
 class TFormSenha : public TClientForm {
   public:

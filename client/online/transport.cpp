@@ -115,13 +115,19 @@ void TAES_TCP::ClearLast() {
     LastBody.clear();
 }
 
-bool TAES_TCP::Receive() {
+bool TAES_TCP::Receive(int timeoutMs) {
     for (;;) {
         ClearLast();
         if (fd_ < 0) return false;
         TFrame frame;
         TFrameReader::TStatus status;
         while ((status = reader_.Next(Cipher, &frame)) == TFrameReader::TStatus::NeedMore) {
+            if (timeoutMs >= 0) {
+                pollfd p{fd_, POLLIN, 0};
+                const int ready = poll(&p, 1, timeoutMs);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready <= 0) return false; // nothing came in time
+            }
             char buffer[16384];
             const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;

@@ -55,7 +55,8 @@ class TAES_TCP {
     // False for a closed or broken connection, a frame that does not open (the stream stays
     // in step and the connection open), or a negative length (the stream cannot be trusted:
     // the connection is dropped).
-    bool Receive();
+    // With `timeoutMs` (not negative) it gives up when no byte arrives for that long.
+    bool Receive(int timeoutMs = -1);
     void SetAutoReply(uint8_t trigger, uint8_t code, const std::string& text);
     void SetAutoReplyEnabled(bool enabled) { AutoReply = enabled; }
 

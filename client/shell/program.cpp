@@ -108,6 +108,8 @@ int ClientMain(QApplication& app) {
     FormSenha = new TFormSenha(FormBG);
 
     GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
+    // A question package to fetch: the menu closes, and the fetch starts at shutdown.
+    CloseMainMenu = [] { FormMain->accept(); };
     GameHooks.PlayFilm = [](const std::string& name) { FormCine->PlayVideo(name, false, false, false); };
 
     int result = 0;

@@ -20,10 +20,6 @@
 #include <QCoreApplication>
 #include <filesystem>
 
-static bool Exists(const std::string& name) {
-    return std::filesystem::exists(AppFile(name));
-}
-
 void TFormBG::TimerStartTimer() {
     const bool silent = Exists("nosound.plz");
     const QStringList arguments = QCoreApplication::arguments();

@@ -19,10 +19,15 @@ void TPictureButton::LoadPictures(const std::string& base) {
     const auto load = [&](const char* suffix) {
         return QPixmap(QString::fromStdString(AppFile(base + suffix)));
     };
-    normal_ = load(".png");
+    normal_ = own_ = load(".png");
     hover_ = load("_hover.png");
     pressed_ = load("_down.png");
     disabled_ = load("_off.png");
+    update();
+}
+
+void TPictureButton::ShowNormallyAs(TPicture picture) {
+    normal_ = picture == TPicture::Hover ? hover_ : picture == TPicture::Pressed ? pressed_ : own_;
     update();
 }
 

@@ -14,6 +14,10 @@ class TPictureButton : public QAbstractButton {
     // Loads "<base>.png", "<base>_hover.png", "<base>_down.png" and "<base>_off.png"
     // from the program folder; missing ones fall back to the normal picture.
     void LoadPictures(const std::string& base);
+    // A button that stands for a check box shows its state in its resting picture: the
+    // hover or the pressed picture in place of its own.
+    enum class TPicture { Own, Hover, Pressed };
+    void ShowNormallyAs(TPicture picture);
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -21,6 +25,6 @@ class TPictureButton : public QAbstractButton {
     void leaveEvent(QEvent*) override;
 
   private:
-    QPixmap normal_, hover_, pressed_, disabled_;
+    QPixmap normal_, own_, hover_, pressed_, disabled_;
     bool inside_ = false;
 };

@@ -145,3 +145,8 @@ bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, co
     }
     return got == 0;
 }
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(AppFile(name), ec);
+}

@@ -15,6 +15,8 @@ void SetAppPath(const std::string& folder);
 // "/" under AppPath is returned, so it can be created. Names that climb out of the
 // program folder ("..", absolute paths) resolve to an empty text.
 std::string AppFile(const std::string& name);
+// A file or folder of that name is in the program folder.
+bool Exists(const std::string& name);
 // The same under any folder.
 std::string ResolveIn(const std::string& folder, const std::string& name);
 

@@ -13,6 +13,7 @@
 #include "zfdata.h"
 
 #include "client/clientrun.h"
+#include "programfolder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,13 +26,6 @@ namespace {
 // player's timer must keep ticking inside it.
 void Click(QWidget* w) {
     QTimer::singleShot(0, w, [w] { QTest::mouseClick(w, Qt::LeftButton); });
-}
-
-// Screens are saved for the README as the game passes them.
-void Grab(QWidget* w, const char* name) {
-    const fs::path shots = QUIBO_BINARY_DIR "/screens";
-    fs::create_directories(shots);
-    w->grab().save(QString::fromStdString((shots / name).string()));
 }
 
 // The players' part: Alice is right and then wrong, Bruno is right and then stops.

@@ -303,12 +303,16 @@ TEST(Match, StopsTimeOutsADroppedPlayerAndTheServersOwnClock) {
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->Number(1), carla.id);
     EXPECT_NE(verdict->Marker(0), 'c');
-    ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("e")}));
-    const auto skip = ana.tcp.Await(M::LifelineResult);
-    ASSERT_TRUE(skip && skip->Marker(1) == 'c' && skip->groups.size() == 5);
-    const std::string further = std::get<std::string>(skip->groups[0][0]);
-    // The old question's right answer is wrong for the new one.
-    ASSERT_NE(RightOf(further), RightOf(q->Text(1))) << further << " / " << q->Text(1);
+    // Skips until the further question's right answer differs from the first one's (three
+    // skips make that all but certain), so that the verdict shows which question it judged.
+    std::string further = q->Text(1);
+    for (int skips = 0; skips < 3 && RightOf(further) == RightOf(q->Text(1)); ++skips) {
+        ASSERT_TRUE(ana.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("e")}));
+        const auto skip = ana.tcp.Await(M::LifelineResult);
+        ASSERT_TRUE(skip && skip->Marker(1) == 'c' && skip->groups.size() == 5);
+        further = std::get<std::string>(skip->groups[0][0]);
+        EXPECT_NE(further, q->Text(1));
+    }
     ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(RightOf(further))));
     verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult);
     ASSERT_TRUE(verdict);

@@ -130,6 +130,25 @@ TEST(Server, TheRoomServerLogsInWithTheCatalogueAndGoesDownTellingEveryone) {
     EXPECT_NE(server.Log().find("going down"), std::string::npos);
 }
 
+TEST(Server, FramesCountWhateverPiecesTheyComeIn) {
+    Server server;
+    RoomPlayer ana;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    // Three requests in one write, and one byte at a time.
+    const std::string three = ana.tcp.FrameOf(20, "c") + ana.tcp.FrameOf(5, "K") + ana.tcp.FrameOf(20, "c");
+    ASSERT_TRUE(ana.tcp.Write(three));
+    for (char byte : three) {
+        ASSERT_TRUE(ana.tcp.Write(std::string(1, byte)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto list = ana.tcp.Next();
+        ASSERT_TRUE(list) << i;
+        EXPECT_EQ(list->code, 21);
+    }
+    EXPECT_TRUE(ana.tcp.Quiet(200));
+}
+
 TEST(Server, ConfigurationIsCheckedBeforeServing) {
     const fs::path dir = fs::path(testing::TempDir()) / "server-config";
     fs::remove_all(dir);

@@ -1,0 +1,104 @@
+// The entrance to online play: the login form, with the news, the remembered account and
+// the login on the account server, and the registration of a new account.
+#pragma once
+
+#include "form.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class TPictureButton;
+
+// Whether the machine is on a network: it has an address that is not the loopback one.
+bool MachineOnline();
+// Asked by the login form; tests may stand in for the network.
+extern std::function<bool()> OnlineCheck;
+// Asked to close the main menu once the player accepts a question package to fetch.
+extern std::function<void()> CloseMainMenu;
+
+// A form whose Enter moves to the next control and whose status line shows its texts
+// upper-cased, repainted at once since the network calls that follow block.
+class TAccountForm : public TClientForm {
+    Q_OBJECT
+  public:
+    TAccountForm(const QString& caption, QWidget* parent, QSize size);
+    QLabel* lblStatus = nullptr;
+    QTimer TimerRefresh;
+    void SetStatus(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TFormLogin : public TAccountForm {
+    Q_OBJECT
+  public:
+    explicit TFormLogin(QWidget* parent);
+
+    QTextEdit* tmmNews;
+    QLineEdit* edtConta;
+    QLineEdit* edtSenha;
+    TPictureButton* pnbSalvarSenha;
+    TPictureButton* pnbConectar;
+    TPictureButton* pnbNovaConta;
+    TPictureButton* pnbVoltar;
+
+    bool Remember() const { return remember_; }
+    void FormShow();
+    void pnbSalvarSenhaClick();
+    void pnbConectarClick();
+    void pnbNovaContaClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void SetRemember(bool on);
+    bool Online();
+    bool remember_ = false; // the remember box's state
+};
+
+class TFormNovaConta : public TAccountForm {
+    Q_OBJECT
+  public:
+    explicit TFormNovaConta(QWidget* parent);
+
+    QLineEdit* edtLOGIN;
+    QLineEdit* edtNickName;
+    QLineEdit* edtSENHA;
+    QLineEdit* edtSenhaBKP;
+    QComboBox* cbxSexo;
+    QLineEdit* medNascimento;
+    QLineEdit* edtEmail;
+    QLineEdit* edtCidade;
+    QComboBox* cbxEstados;
+    QComboBox* cbxPais;
+    TPictureButton* pnbRegistrar;
+    TPictureButton* pnbVoltar;
+    bool MayClose = false;
+
+    void FormShow();
+    void pnbRegistrarClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The first check that fails: its field gets the focus (and shows its hint).
+    bool Check();
+    void Register();
+};
+
+// The settings file of the remembered account: "quibo.set", one line of the account and
+// the password under the installation's key. Empty fields when it cannot be read.
+std::pair<std::string, std::string> ReadRememberedLogin();
+bool WriteRememberedLogin(const std::string& account, const std::string& password);

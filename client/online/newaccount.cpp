@@ -1,0 +1,232 @@
+// The registration of a new account on the account server.
+#include "catalogue.h"
+#include "cp1252.h"
+#include "exchange.h"
+#include "layout.h"
+#include "login.h"
+#include "picturebutton.h"
+#include "popup.h"
+#include "text.h"
+#include "transport.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const char* kFieldStyle =
+    "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu Sans';"
+    " lineedit-password-character: 88;";
+
+const char* const kStates[] = {
+    "ACRE - AC",         "ALAGOAS - AL",   "AMAZONAS - AM",          "AMAPÁ - AP",
+    "BAHIA - BA",        "CEARÁ - CE",     "DISTRITO FEDERAL - DF",  "ESPIRITO SANTO - ES",
+    "GOIAS - GO",        "MARANHÃO - MA",  "MINAS GERAIS - MG",      "MATO GROSSO DO SUL - MS",
+    "MATRO GROSSO - MT", "PARÁ - PA",      "PARAÍBA - PB",           "PERNANBUCO - PE",
+    "PIAUÍ - PI",        "PARANÁ - PR",    "RIO DE JANEIRO - RJ",    "RIO GRANDE DO NORTE - RN",
+    "RONDONIA - RO",     "RORAIMA - RR",   "RIO GRANDE DO SUL - RS", "SANTA CATARINA - SC",
+    "SERGIPE - SE",      "SÃO PAULO - SP", "TOCANTINS - TO"};
+
+const char* kLoginHint = "No mínimo 6 digitos... (lembre-se! maiúsculas são diferentes de minúsculas)";
+
+// Upper-cased last two characters of a list item ("PERNANBUCO - PE" → "PE").
+std::string Code(const QComboBox* box) {
+    return ToCp1252(box->currentText().right(2).toUpper());
+}
+
+bool Chosen(const QComboBox* box) {
+    return box->currentIndex() >= 0 && !box->currentText().trimmed().isEmpty();
+}
+
+} // namespace
+
+TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", parent, {800, 600}) {
+    using namespace layout::registration;
+    SetBackground("images\\novaconta.jpg");
+    int row = 0;
+    const auto edit = [&](const char* name, int limit, bool secret, const char* hint) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setGeometry(Field(row, widths[row]));
+        ++row;
+        e->setMaxLength(limit);
+        e->setStyleSheet(kFieldStyle);
+        if (secret) e->setEchoMode(QLineEdit::Password);
+        e->setProperty("hint", U(hint));
+        e->installEventFilter(this);
+        return e;
+    };
+    const auto list = [&](const char* name, const QStringList& items, const char* hint) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setGeometry(Field(row, widths[row]));
+        ++row;
+        box->addItems(items);
+        box->setCurrentIndex(-1);
+        box->setStyleSheet(QString("QComboBox { %1 } QComboBox QAbstractItemView { %1 }").arg(kFieldStyle));
+        box->setProperty("hint", U(hint));
+        box->installEventFilter(this);
+        return box;
+    };
+    edtLOGIN = edit("edtLOGIN", 15, false, kLoginHint);
+    edtNickName = edit("edtNickName", 15, false, "No mínimo 4 digitos...");
+    // A typed blank becomes "_".
+    QObject::connect(edtNickName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.contains(' ')) return;
+        const int at = edtNickName->cursorPosition();
+        edtNickName->setText(QString(text).replace(' ', '_'));
+        edtNickName->setCursorPosition(at);
+    });
+    edtSENHA = edit("edtSENHA", 15, true, kLoginHint);
+    edtSenhaBKP = edit("edtSenhaBKP", 15, true, kLoginHint);
+    cbxSexo = list("cbxSexo", {"Feminino", "Masculino"}, "Indique um da lista...");
+    medNascimento =
+        edit("medNascimento", 10, false, "Preencha a data correta e evite invalidar seu registro...");
+    medNascimento->setInputMask("99/99/9999;_");
+    edtEmail = edit("edtEmail", 100, false, "Digite uma conta sua de email válida...");
+    edtCidade = edit("edtCidade", 30, false, "Abrevie caso necessário...");
+    QStringList states;
+    for (const char* state : kStates)
+        states << U(state);
+    cbxEstados = list("cbxEstados", states, "Indique qual é seu estado na lista...");
+    cbxPais = new QComboBox(this);
+    cbxPais->setObjectName("cbxPais");
+    cbxPais->addItem("BRASIL - BR");
+    cbxPais->setProperty("hint", U("Por enquanto somente BRASIL..."));
+    cbxPais->hide();
+    cbxPais->setEnabled(false);
+
+    lblStatus = new QLabel("AGUARDANDO...", this);
+    lblStatus->setObjectName("lblStatus");
+    lblStatus->setGeometry(status);
+    lblStatus->setAlignment(Qt::AlignCenter);
+    lblStatus->setStyleSheet("color: white; font: bold 12px 'Liberation Sans';");
+    lblStatus->setWordWrap(true); // the longest hint takes two lines
+    pnbVoltar = new TPictureButton("pnbVoltar", "VOLTAR", back, this);
+    pnbVoltar->LoadPictures("images\\btn_voltar_m");
+    pnbRegistrar = new TPictureButton("pnbRegistrar", "REGISTRAR", submit, this);
+    pnbRegistrar->LoadPictures("images\\btn_registrar");
+    QObject::connect(pnbVoltar, &QAbstractButton::clicked, this, [this] {
+        MayClose = true;
+        close();
+    });
+    QObject::connect(pnbRegistrar, &QAbstractButton::clicked, this, &TFormNovaConta::pnbRegistrarClick);
+}
+
+void TFormNovaConta::showEvent(QShowEvent* event) {
+    TAccountForm::showEvent(event);
+    FormShow();
+}
+
+void TFormNovaConta::FormShow() {
+    cbxPais->setCurrentIndex(0);
+    edtLOGIN->setFocus();
+    MayClose = false;
+    TimerRefresh.start();
+}
+
+// Only the back button or a registration lets the form go.
+void TFormNovaConta::closeEvent(QCloseEvent* event) {
+    if (MayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFormNovaConta::done(int result) {
+    if (MayClose) TAccountForm::done(result);
+}
+
+bool TFormNovaConta::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        const QVariant hint = watched->property("hint");
+        if (hint.isValid()) SetStatus(hint.toString());
+    }
+    return TAccountForm::eventFilter(watched, event);
+}
+
+bool TFormNovaConta::Check() {
+    const auto fail = [this](QWidget* field) {
+        field->setFocus();
+        SetStatus(field->property("hint").toString()); // also where the window has no focus
+        return false;
+    };
+    if (edtLOGIN->text().trimmed().size() < 6) return fail(edtLOGIN);
+    if (edtNickName->text().trimmed().size() < 4) return fail(edtNickName);
+    if (edtSENHA->text().trimmed().size() < 4) return fail(edtSENHA);
+    if (edtSenhaBKP->text().trimmed().size() < 4) return fail(edtSenhaBKP);
+    if (edtSENHA->text() != edtSenhaBKP->text()) return fail(edtSENHA);
+    if (!Chosen(cbxSexo)) return fail(cbxSexo);
+    try {
+        const auto date = ReadDayMonthYear(ToCp1252(medNascimento->text()));
+        if (!date) throw EConvertError("no date");
+        medNascimento->setText(QString::fromStdString(FormatDayMonthYear(*date)));
+    } catch (const EConvertError&) {
+        medNascimento->clear();
+        return fail(medNascimento);
+    }
+    if (edtEmail->text().trimmed().size() < 7) return fail(edtEmail);
+    if (edtCidade->text().trimmed().size() < 3) return fail(edtCidade);
+    if (!Chosen(cbxEstados)) return fail(cbxEstados);
+    if (!Chosen(cbxPais)) return fail(cbxPais);
+    return true;
+}
+
+void TFormNovaConta::pnbRegistrarClick() {
+    if (!Check()) return;
+    pnbRegistrar->setEnabled(false);
+    pnbVoltar->setEnabled(false);
+    Register();
+    pnbRegistrar->setEnabled(true);
+    pnbVoltar->setEnabled(true);
+}
+
+void TFormNovaConta::Register() {
+    SetStatus(U("Conectando no Servidor... Aguarde!"));
+    const std::vector<std::string> fields = {"B",
+                                             TcpParams.ClientToken,
+                                             ToCp1252(edtLOGIN->text()),
+                                             ToCp1252(edtSENHA->text()),
+                                             ToCp1252(edtNickName->text()),
+                                             ToCp1252(cbxSexo->currentText().left(1).toUpper()),
+                                             ToCp1252(medNascimento->text()),
+                                             ToCp1252(edtEmail->text()),
+                                             ToCp1252(edtCidade->text()),
+                                             Code(cbxEstados),
+                                             Code(cbxPais),
+                                             TcpParams.LocalKey};
+    std::string request;
+    for (const auto& field : fields)
+        request += (request.empty() ? "" : "\t") + field;
+    const TAccountReply reply = AskAccountServer(request);
+    using O = TAccountReply::TOutcome;
+    if (reply.outcome == O::NoConnection)
+        return SetStatus(U("Não foi possível conectar... servidor não responde!"));
+    if (reply.outcome != O::Reply) return SetStatus(U("Erro ao receber a resposta do Servidor..."));
+    if (reply.code == 253) return SetStatus(U("Resposta do Servidor inválida..."));
+    SetStatus(U("Resposta do Servidor Recebida... Aguarde!"));
+    std::string body = reply.body;
+    TcpParams.ReplyStatus = CutToken(body, '\t').substr(0, 1).c_str()[0];
+    TcpParams.ReplyText = CutToken(body, '\t');
+    try {
+        TcpParams.PlayerId = CutTokenInt(body, '\t');
+    } catch (const EConvertError&) {
+    }
+    const QString text = FromCp1252(TcpParams.ReplyText);
+    if (static_cast<uint8_t>(TcpParams.ReplyStatus) == kStatusOk) {
+        if (FormPOPUP) FormPOPUP->ShowMessage(U("Reposta do Servidor"), U("PARABÉNS!!! ") + text + "!", true);
+        pnbRegistrar->setEnabled(true);
+        pnbVoltar->setEnabled(true);
+        MayClose = true;
+        close();
+        return;
+    }
+    if (FormPOPUP) FormPOPUP->ShowMessage(U("Reposta do Servidor"), "ERRO: " + text + "!", true);
+}

@@ -1,0 +1,316 @@
+// The login and registration forms against the real game server started as a process on
+// 127.0.0.1, and against a small peer of ours for the replies a good server never gives.
+// The pop-up's messages are read and answered as they come up.
+#include "datamodule.h"
+#include "exchange.h"
+#include "login.h"
+#include "onlineforms.h"
+#include "picturebutton.h"
+#include "popup.h"
+#include "transport.h"
+
+#include "programfolder.h"
+#include "server/serverrun.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using namespace serverrun;
+
+namespace {
+
+const std::string kLocalKey = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
+
+// What the pop-up said, answered with its OK, or with yes or no for a question.
+struct PopupLog {
+    std::vector<std::pair<QString, QString>> seen;
+    bool answerYes = false;
+    QTimer timer;
+    PopupLog() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (!FormPOPUP->isVisible()) return;
+            seen.emplace_back(FormPOPUP->lblTitulo->text(), FormPOPUP->lblTexto->text());
+            TPictureButton* button = FormPOPUP->pnbOK;
+            if (FormPOPUP->pnbSIM->isVisible()) button = answerYes ? FormPOPUP->pnbSIM : FormPOPUP->pnbNAO;
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// A peer on a free port that reads one frame and answers with `reply` (code, body), or
+// closes without a word when the code is 0.
+class Peer {
+  public:
+    Peer(uint8_t code, std::string body) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listen_, 4);
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, code, body] {
+            const int fd = accept(listen_, nullptr, nullptr);
+            TPakAES cipher;
+            cipher.SetKey(Secrets().AccountServerKey);
+            TFrameReader reader;
+            TFrame frame;
+            char buffer[4096];
+            ssize_t n = 0;
+            while (reader.Next(cipher, &frame) == TFrameReader::TStatus::NeedMore &&
+                   (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                reader.Feed(buffer, static_cast<size_t>(n));
+            if (code != 0) {
+                const std::string out = *EncodeFrame(cipher, code, body);
+                send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            }
+            close(fd);
+        });
+    }
+    ~Peer() {
+        thread_.join();
+        close(listen_);
+    }
+    uint16_t port = 0;
+
+  private:
+    int listen_ = -1;
+    std::thread thread_;
+};
+
+class Login : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ScreensProgramFolder("login-folder");
+        dmMain = new TdmMain(nullptr);
+        ASSERT_TRUE(dmMain->OpenConnection());
+        FormPOPUP = new TFormPOPUP(nullptr);
+        FormLogin = new TFormLogin(nullptr);
+        FormNovaConta = new TFormNovaConta(nullptr);
+        FormServersList = new TFormServersList(nullptr);
+        OpenTcp(Secrets().StartupPassphrase);
+        TcpParams.LocalKey = kLocalKey;
+        TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";
+    }
+    void SetUp() override {
+        OnlineCheck = [] { return true; };
+        std::filesystem::remove(AppFile("quibo.set"));
+        TcpParams.Host = "127.0.0.1";
+    }
+
+    // Shows the login form, types the account and clicks connect; the form closes itself
+    // after a login that opened the server list, which is closed at once.
+    static QString Connect(const QString& account, const QString& password, bool remember) {
+        FormLogin->show();
+        if (FormLogin->Remember() != remember) QTest::mouseClick(FormLogin->pnbSalvarSenha, Qt::LeftButton);
+        FormLogin->edtConta->setText(account);
+        FormLogin->edtSenha->setText(password);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (FormServersList->isVisible()) FormServersList->reject();
+        });
+        closer.start(20);
+        QTest::mouseClick(FormLogin->pnbConectar, Qt::LeftButton);
+        return FormLogin->lblStatus->text();
+    }
+
+    static void FillRegistration(const QString& login, const QString& nick, const QString& password) {
+        FormNovaConta->edtLOGIN->setText(login);
+        FormNovaConta->edtNickName->setText(nick);
+        FormNovaConta->edtSENHA->setText(password);
+        FormNovaConta->edtSenhaBKP->setText(password);
+        FormNovaConta->cbxSexo->setCurrentIndex(1);
+        FormNovaConta->medNascimento->setText("05/03/1990");
+        FormNovaConta->edtEmail->setText("ana@exemplo.br");
+        FormNovaConta->edtCidade->setText("Recife");
+        FormNovaConta->cbxEstados->setCurrentIndex(15); // PERNANBUCO - PE
+    }
+};
+
+} // namespace
+
+TEST_F(Login, ARegisteredAccountLogsInAndOpensTheServerList) {
+    Server server;
+    TcpParams.Port = server.port;
+    PopupLog popup;
+
+    FormNovaConta->show();
+    FillRegistration("anamaria", "Aninha", "segredo1");
+    Grab(FormNovaConta, "novaconta.png");
+    QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+    ASSERT_EQ(popup.seen.size(), 1u);
+    EXPECT_EQ(popup.seen[0].first, "Reposta do Servidor");
+    EXPECT_TRUE(popup.seen[0].second.startsWith(QString::fromUtf8("PARABÉNS!!! ")))
+        << popup.seen[0].second.toStdString();
+    EXPECT_FALSE(FormNovaConta->isVisible());
+    const int32_t id = TcpParams.PlayerId;
+    EXPECT_GT(id, 0);
+
+    // The same account again: the server's reason, after "ERRO: ".
+    FormNovaConta->show();
+    FillRegistration("anamaria", "Outra", "segredo1");
+    QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+    ASSERT_EQ(popup.seen.size(), 2u);
+    EXPECT_EQ(popup.seen[1].second, QString::fromUtf8("ERRO: Esta conta já existe!"));
+    EXPECT_TRUE(FormNovaConta->isVisible());
+    QTest::mouseClick(FormNovaConta->pnbVoltar, Qt::LeftButton);
+    EXPECT_FALSE(FormNovaConta->isVisible());
+
+    // Logged in with the box on: the account is remembered, owner-only, and read back.
+    Connect(" anamaria ", "segredo1", true);
+    EXPECT_EQ(popup.seen.size(), 2u);
+    EXPECT_FALSE(FormLogin->isVisible());
+    EXPECT_EQ(TcpParams.Nick, "Aninha");
+    EXPECT_EQ(TcpParams.PlayerId, id);
+    ASSERT_TRUE(TcpParams.ServerList && TcpParams.ServerList->size() == 1);
+    EXPECT_EQ(TcpParams.ServerList->front(),
+              "localhost\t" + std::to_string(server.port + 1) + "\tSala Principal\t0");
+    struct stat info {};
+    ASSERT_EQ(stat(AppFile("quibo.set").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadRememberedLogin(), std::make_pair(std::string("anamaria"), std::string("segredo1")));
+    FormLogin->edtConta->clear();
+    std::ofstream(AppFile("web_news.txt")) << "Novidades da semana:\r\nSalas novas no servidor!\r\n";
+    FormLogin->show();
+    EXPECT_EQ(FormLogin->edtConta->text(), "anamaria");
+    EXPECT_TRUE(FormLogin->Remember());
+    EXPECT_EQ(FormLogin->tmmNews->toPlainText(), "Novidades da semana:\nSalas novas no servidor!");
+    Grab(FormLogin, "login.png");
+    std::filesystem::remove(AppFile("web_news.txt"));
+    FormLogin->close();
+
+    // A wrong password: the server's text in the pop-up, and the form stays.
+    Connect("anamaria", "errada", false);
+    ASSERT_EQ(popup.seen.size(), 3u);
+    EXPECT_EQ(popup.seen[2].first, "Reposta do Servidor");
+    EXPECT_TRUE(popup.seen[2].second.endsWith("!"));
+    EXPECT_TRUE(FormLogin->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(AppFile("quibo.set"))); // the box went off
+    FormLogin->close();
+}
+
+TEST_F(Login, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
+    PopupLog popup;
+    Peer invalid(253, "");
+    Peer silent(0, "");
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QString account;
+        const char* status;
+    } cases[] = {
+        {"offline", [] { OnlineCheck = [] { return false; }; }, "anamaria",
+         "POR FAVOR, CONECTE-SE à INTERNET..."}, // only a-z change
+        {"blank account", [] {}, "   ", "POR FAVOR, DIGITE SUA CONTA..."},
+        {"nobody listening", [] { TcpParams.Port = FreePorts(); }, "anamaria", "O SERVIDOR NãO RESPONDE..."},
+        {"an invalid reply", [&] { TcpParams.Port = invalid.port; }, "anamaria",
+         "RESPOSTA DO SERVIDOR INVáLIDA..."},
+        {"no reply", [&] { TcpParams.Port = silent.port; }, "anamaria", "DESCONECTADO DO SERVIDOR..."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.arrange();
+        FormLogin->show();
+        EXPECT_EQ(Connect(c.account, "segredo1", true), QString::fromUtf8(c.status)) << c.what;
+        EXPECT_TRUE(FormLogin->isVisible()) << c.what;
+        EXPECT_TRUE(FormLogin->pnbConectar->isEnabled()) << c.what;
+        // The box on writes the account before connecting, never for a blank one.
+        const bool written = std::string(c.what) != "blank account" && std::string(c.what) != "offline";
+        EXPECT_EQ(std::filesystem::exists(AppFile("quibo.set")), written) << c.what;
+        FormLogin->close();
+    }
+    EXPECT_TRUE(popup.seen.empty());
+
+    // Switching the box off deletes the file at once; no news is news too.
+    FormLogin->show();
+    ASSERT_TRUE(FormLogin->Remember());
+    QTest::mouseClick(FormLogin->pnbSalvarSenha, Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(AppFile("quibo.set")));
+    EXPECT_EQ(FormLogin->tmmNews->toPlainText(), "...SEM NOVIDADES...");
+    FormLogin->close();
+    std::ofstream(AppFile("quibo.set")) << "nada que abra\r\n";
+    FormLogin->edtConta->setText("antes");
+    FormLogin->show();
+    EXPECT_EQ(FormLogin->edtConta->text(), ""); // a file that does not open leaves the boxes empty
+    FormLogin->close();
+}
+
+TEST_F(Login, RegistrationChecksStopAtTheFirstFieldThatFails) {
+    PopupLog popup;
+    TcpParams.Port = FreePorts(); // nothing is sent: a send would show a status of its own
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        const char* field;
+    } cases[] = {
+        {"short login", [] { FormNovaConta->edtLOGIN->setText("ana  "); }, "edtLOGIN"},
+        {"short nick", [] { FormNovaConta->edtNickName->setText("Ana"); }, "edtNickName"},
+        {"short password", [] { FormNovaConta->edtSENHA->setText("abc"); }, "edtSENHA"},
+        {"passwords differ by a trailing blank", [] { FormNovaConta->edtSenhaBKP->setText("segredo1 "); },
+         "edtSENHA"},
+        {"no sex", [] { FormNovaConta->cbxSexo->setCurrentIndex(-1); }, "cbxSexo"},
+        {"31 February", [] { FormNovaConta->medNascimento->setText("31/02/1990"); }, "medNascimento"},
+        {"short e-mail", [] { FormNovaConta->edtEmail->setText("a@b.br"); }, "edtEmail"},
+        {"short city", [] { FormNovaConta->edtCidade->setText("Rj "); }, "edtCidade"},
+        {"no state", [] { FormNovaConta->cbxEstados->setCurrentIndex(-1); }, "cbxEstados"},
+    };
+    for (const auto& c : cases) {
+        FormNovaConta->show();
+        FillRegistration("anamaria", "Aninha", "segredo1");
+        c.spoil();
+        QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+        ASSERT_TRUE(FormNovaConta->focusWidget()) << c.what;
+        EXPECT_EQ(FormNovaConta->focusWidget()->objectName(), c.field) << c.what;
+        EXPECT_EQ(FormNovaConta->lblStatus->text().toStdString(),
+                  StatusText(FormNovaConta->focusWidget()->property("hint").toString().toStdString()))
+            << c.what;
+        EXPECT_TRUE(FormNovaConta->isVisible()) << c.what;
+        if (FormNovaConta->focusWidget() == FormNovaConta->medNascimento) {
+            EXPECT_EQ(FormNovaConta->medNascimento->text(), "//"); // the impossible date was cleared
+        }
+    }
+    // A nick typed with a blank gets "_" in its place.
+    QTest::keyClicks(FormNovaConta->edtNickName, "a b");
+    EXPECT_TRUE(FormNovaConta->edtNickName->text().endsWith("a_b"));
+    // The form refuses to close until told to.
+    FormNovaConta->close();
+    EXPECT_TRUE(FormNovaConta->isVisible());
+    QTest::mouseClick(FormNovaConta->pnbVoltar, Qt::LeftButton);
+    EXPECT_FALSE(FormNovaConta->isVisible());
+    EXPECT_TRUE(popup.seen.empty());
+}
+
+TEST_F(Login, APackageOfferIsAskedOnlyWhenThePackageIsMissing) {
+    for (const int offered : {1, 77}) {
+        Server server({}, [offered](const fs::path& data) {
+            const fs::path config = data / "server.cfg";
+            std::ofstream(config) << "OfferPackage = " << offered << " | http://pacotes.exemplo.br/\n";
+            chmod(config.c_str(), 0600);
+        });
+        TcpParams.Port = server.port;
+        ASSERT_EQ(
+            Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "segredo1"))
+                .first,
+            2);
+        PopupLog popup; // answers no
+        Connect("anamaria", "segredo1", false);
+        EXPECT_EQ(TcpParams.PackageNumber, offered);
+        EXPECT_EQ(TcpParams.PackageInstalled, offered == 1);
+        ASSERT_EQ(popup.seen.size(), offered == 1 ? 0u : 1u);
+        if (offered == 77) {
+            EXPECT_EQ(popup.seen[0].first, "Pacote/Perguntas");
+        }
+        EXPECT_FALSE(FormLogin->isVisible()); // no went on with the login
+    }
+}
