@@ -11,9 +11,9 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 "$build/tests/test_game" --gtest_filter='*Finished*' > /dev/null
 "$build/tests/test_packages" --gtest_filter='*Grabbed*' > /dev/null
 "$build/tests/test_credits" > /dev/null
-"$build/tests/test_login" --gtest_filter='*Registered*' > /dev/null
+"$build/tests/test_login" --gtest_filter='*Registered*:*ServerList*' > /dev/null
 mkdir -p "$root/docs/screens"
-for shot in menu pacotes jogo valor recordes creditos login novaconta; do
+for shot in menu pacotes jogo valor recordes creditos login novaconta servidores; do
   cp "$build/screens/$shot.png" "$root/docs/screens/$shot.png"
 done
 echo "Screens in $root/docs/screens"

@@ -2,7 +2,11 @@
 #pragma once
 
 #include "form.h"
+#include "layout.h"
 #include "login.h"
+#include "serverlist.h"
+
+#include <QListWidget>
 
 class TFormLobbyJoin : public TClientForm {
   public:
@@ -14,12 +18,12 @@ class TFormCriarPartida : public TClientForm {
 };
 class TFormLobby : public TClientForm {
   public:
-    explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {}
-};
-class TFormServersList : public TClientForm {
-  public:
-    explicit TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {}
-    int SelectedRow = -1;
+    explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
+        lbxServerPackages = new QListWidget(this);
+        lbxServerPackages->setObjectName("lbxServerPackages");
+        lbxServerPackages->setGeometry(layout::lobby::serverPacks);
+    }
+    QListWidget* lbxServerPackages;
 };
 class TFormSenha : public TClientForm {
   public:

@@ -8,6 +8,7 @@
 #include "picturebutton.h"
 #include "popup.h"
 #include "transport.h"
+#include "zfdata.h"
 
 #include "programfolder.h"
 #include "server/serverrun.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -46,11 +48,11 @@ struct PopupLog {
     }
 };
 
-// A peer on a free port that reads one frame and answers with `reply` (code, body), or
-// closes without a word when the code is 0.
+// A peer on a free port that reads one frame under `key` and answers with `replies` (code
+// and body each), then closes.
 class Peer {
   public:
-    Peer(uint8_t code, std::string body) {
+    Peer(const std::string& key, std::vector<std::pair<uint8_t, std::string>> replies) {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -60,10 +62,10 @@ class Peer {
         listen(listen_, 4);
         getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size);
         port = ntohs(a.sin_port);
-        thread_ = std::thread([this, code, body] {
+        thread_ = std::thread([this, key, replies] {
             const int fd = accept(listen_, nullptr, nullptr);
             TPakAES cipher;
-            cipher.SetKey(Secrets().AccountServerKey);
+            cipher.SetKey(key);
             TFrameReader reader;
             TFrame frame;
             char buffer[4096];
@@ -71,7 +73,7 @@ class Peer {
             while (reader.Next(cipher, &frame) == TFrameReader::TStatus::NeedMore &&
                    (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
                 reader.Feed(buffer, static_cast<size_t>(n));
-            if (code != 0) {
+            for (const auto& [code, body] : replies) {
                 const std::string out = *EncodeFrame(cipher, code, body);
                 send(fd, out.data(), out.size(), MSG_NOSIGNAL);
             }
@@ -99,6 +101,9 @@ class Login : public testing::Test {
         FormLogin = new TFormLogin(nullptr);
         FormNovaConta = new TFormNovaConta(nullptr);
         FormServersList = new TFormServersList(nullptr);
+        FormLobbyJoin = new TFormLobbyJoin(nullptr);
+        FormLobby = new TFormLobby(nullptr);
+        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
         OpenTcp(Secrets().StartupPassphrase);
         TcpParams.LocalKey = kLocalKey;
         TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";
@@ -202,8 +207,8 @@ TEST_F(Login, ARegisteredAccountLogsInAndOpensTheServerList) {
 
 TEST_F(Login, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
     PopupLog popup;
-    Peer invalid(253, "");
-    Peer silent(0, "");
+    Peer invalid(Secrets().AccountServerKey, {{253, ""}});
+    Peer silent(Secrets().AccountServerKey, {});
     const struct {
         const char* what;
         std::function<void()> arrange;
@@ -312,5 +317,103 @@ TEST_F(Login, APackageOfferIsAskedOnlyWhenThePackageIsMissing) {
             EXPECT_EQ(popup.seen[0].first, "Pacote/Perguntas");
         }
         EXPECT_FALSE(FormLogin->isVisible()); // no went on with the login
+    }
+}
+
+namespace {
+
+// The server list of one room server at the port, the login form holding the account.
+void OneServer(uint16_t port) {
+    TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
+    TcpParams.ServerList->push_back("127.0.0.1\t" + std::to_string(port) + "\tSala Principal\t3");
+    FormLogin->edtConta->setText("anamaria");
+    FormLogin->edtSenha->setText("segredo1");
+}
+
+} // namespace
+
+TEST_F(Login, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
+    Server server;
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "segredo1")).first,
+        2);
+    OneServer(static_cast<uint16_t>(server.port + 1));
+    PopupLog popup;
+    // The rooms are seen from inside: the keep-alive runs, the connection stands.
+    bool keptAlive = false, connected = false;
+    QTimer rooms;
+    QObject::connect(&rooms, &QTimer::timeout, [&] {
+        if (!FormLobbyJoin->isVisible()) return;
+        keptAlive = FormServersList->KAS_Timer.isActive() && FormServersList->KAS_Timer.interval() == 120000;
+        connected = Tcp->Connected();
+        FormLobbyJoin->reject();
+    });
+    rooms.start(20);
+    FormServersList->SelectedRow = -1;
+    FormServersList->show();
+    EXPECT_EQ(FormServersList->SelectedRow, 0); // the first server chosen already
+    EXPECT_EQ(FormServersList->lblSelecionado->text(), "Sala Principal");
+    EXPECT_EQ(FormServersList->stgServers->item(0, 2)->text(), "3");
+    Grab(FormServersList, "servidores.png");
+    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    EXPECT_TRUE(popup.seen.empty());
+    EXPECT_TRUE(keptAlive);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(TcpParams.Nick, "Aninha");
+    EXPECT_EQ(ZfData->ServerPackages, std::vector<std::string>{"1)Pacote B\xe1sico"});
+    ASSERT_EQ(FormLobby->lbxServerPackages->count(), 1);
+    EXPECT_EQ(FormLobby->lbxServerPackages->item(0)->text(), QString::fromUtf8("1)Pacote Básico"));
+    // Back from the rooms: no more keep-alives, the connection closed, the list closed.
+    EXPECT_FALSE(FormServersList->KAS_Timer.isActive());
+    EXPECT_FALSE(Tcp->Connected());
+    EXPECT_FALSE(FormServersList->isVisible());
+}
+
+TEST_F(Login, EveryRoomServerFailureHasItsMessage) {
+    const std::string key = Secrets().RoomServerKey;
+    const std::string accepted = std::string(1, '\xC7') + "\tBem-vindo\tAninha\t!\t!";
+    const std::string catalogue = std::string(1, '\x20') + "\t1)Pacote"; // a count of 0: nothing listed
+    Peer invalid(key, {{253, ""}}), refused(key, {{2, "x\tConta bloqueada\tAninha\t!\t!"}}), silent(key, {}),
+        noCatalogue(key, {{2, accepted}}), invalidCatalogue(key, {{2, accepted}, {202, ""}}),
+        empty(key, {{2, accepted}, {2, catalogue}});
+    const struct {
+        const char* what;
+        uint16_t port;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"nobody listening", FreePorts(), "Reposta ao Conectar", "O Servidor não responde..."},
+        {"an invalid reply", invalid.port, "Reposta ao Conectar", "Resposta do Servidor inválida..."},
+        {"a refused login", refused.port, "Reposta do Servidor", "ERRO: Conta bloqueada!"},
+        {"no reply", silent.port, "Reposta ao Conectar", "Desconectado do Servidor..."},
+        {"no catalogue", noCatalogue.port, "Reposta ao Conectar", "Desconectado do Servidor..."},
+        {"an invalid catalogue", invalidCatalogue.port, "Reposta ao Conectar",
+         "Resposta do Servidor inválida..."},
+        {"an empty catalogue", empty.port, nullptr, nullptr},
+    };
+    QTimer rooms;
+    QObject::connect(&rooms, &QTimer::timeout, [] {
+        if (FormLobbyJoin->isVisible()) FormLobbyJoin->reject();
+    });
+    rooms.start(20);
+    for (const auto& c : cases) {
+        PopupLog popup;
+        OneServer(c.port);
+        ZfData->ServerPackages = {"antigo"};
+        FormServersList->show();
+        QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+        if (c.title) {
+            ASSERT_EQ(popup.seen.size(), 1u) << c.what;
+            EXPECT_EQ(popup.seen[0].first, QString::fromUtf8(c.title)) << c.what;
+            EXPECT_EQ(popup.seen[0].second, QString::fromUtf8(c.text)) << c.what;
+            EXPECT_TRUE(FormServersList->isVisible()) << c.what;
+            EXPECT_TRUE(FormServersList->pnbConectar->isEnabled()) << c.what; // try again, or go back
+            EXPECT_FALSE(FormServersList->Busy()) << c.what;
+        } else {
+            EXPECT_TRUE(popup.seen.empty()) << c.what;
+            EXPECT_TRUE(ZfData->ServerPackages.empty()) << c.what;
+        }
+        FormServersList->KAS_Timer.stop();
+        FormServersList->close();
     }
 }

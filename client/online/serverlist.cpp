@@ -1,0 +1,272 @@
+#include "serverlist.h"
+
+#include "catalogue.h"
+#include "cp1252.h"
+#include "exchange.h"
+#include "layout.h"
+#include "onlineforms.h"
+#include "picturebutton.h"
+#include "popup.h"
+#include "settings.h"
+#include "text.h"
+#include "transport.h"
+#include "zfdata.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const char* kConnectTitle = "Reposta ao Conectar";
+
+void Message(const char* title, const QString& text) {
+    if (FormPOPUP) FormPOPUP->ShowMessage(U(title), text, true);
+}
+
+// What the attempt on the room server came to.
+struct TRoomLogin {
+    enum class TOutcome { NoConnection, NoReply, Invalid, Refused, NoCatalogue, InvalidCatalogue, Accepted };
+    TOutcome outcome = TOutcome::NoConnection;
+    std::string reply, catalogue;
+};
+
+} // namespace
+
+std::vector<std::string> CatalogueLines(const std::string& body) {
+    std::string rest = body;
+    int64_t count = 0;
+    try {
+        count = UnpackNumber(CutToken(rest, '\t'));
+    } catch (const EConvertError&) {
+        return {};
+    }
+    if (count % 65536 == 0) return {};
+    std::vector<std::string> lines;
+    for (auto& line : SplitLines(rest))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+TBusyMark::TBusyMark(QWidget* parent) : QWidget(parent) {
+    timer_.setInterval(90);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        step_ = (step_ + 1) % 8;
+        update();
+    });
+    hide();
+}
+
+void TBusyMark::Start() {
+    show();
+    timer_.start();
+}
+
+void TBusyMark::Stop() {
+    timer_.stop();
+    hide();
+}
+
+void TBusyMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const double radius = std::min(width(), height()) / 2.0 - 2;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * M_PI / 4;
+        const int age = (step_ - i + 8) % 8; // the newest dot is the brightest
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(232, 186, 60, 255 - age * 28));
+        p.drawEllipse(centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)), 1.8, 1.8);
+    }
+}
+
+TFormServersList::TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {
+    using namespace layout::servers;
+    SetBackground("images\\servidores.jpg");
+    stgServers = new QTableWidget(0, 3, this);
+    stgServers->setObjectName("stgServers");
+    stgServers->setGeometry(grid);
+    stgServers->horizontalHeader()->hide();
+    stgServers->verticalHeader()->hide();
+    stgServers->verticalHeader()->setDefaultSectionSize(23);
+    for (int c = 0; c < 3; ++c)
+        stgServers->setColumnWidth(c, columns[c]);
+    stgServers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stgServers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stgServers->setSelectionMode(QAbstractItemView::SingleSelection);
+    stgServers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stgServers->setShowGrid(false);
+    stgServers->setStyleSheet(
+        "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu "
+        "Sans'; selection-background-color: rgb(232, 186, 60); selection-color: rgb(10, 14, 52);");
+    connect(stgServers, &QTableWidget::cellClicked, this, [this](int row, int) { Select(row); });
+    lblSelecionado = new QLabel(this);
+    lblSelecionado->setObjectName("lblSelecionado");
+    lblSelecionado->setGeometry(selected);
+    lblSelecionado->setAlignment(Qt::AlignCenter);
+    lblSelecionado->setStyleSheet("color: white; font: bold 16px 'Liberation Sans';");
+    aniAVI = new TBusyMark(this);
+    aniAVI->setGeometry(busy);
+    pnbVoltar = new TPictureButton("pnbVoltar", "VOLTAR", back, this);
+    pnbVoltar->LoadPictures("images\\btn_voltar_m");
+    pnbConectar = new TPictureButton("pnbConectar", "CONECTAR", layout::servers::connect, this);
+    pnbConectar->LoadPictures("images\\btn_conectar");
+    QObject::connect(pnbVoltar, &QAbstractButton::clicked, this, [this] { close(); });
+    QObject::connect(pnbConectar, &QAbstractButton::clicked, this, &TFormServersList::pnbConectarClick);
+    KAS_Timer.setInterval(120000);
+    QObject::connect(&KAS_Timer, &QTimer::timeout, this, [] {
+        if (Tcp) Tcp->Send(5, "K");
+    });
+}
+
+void TFormServersList::showEvent(QShowEvent* event) {
+    TClientForm::showEvent(event);
+    FormShow();
+}
+
+void TFormServersList::FormShow() {
+    lblSelecionado->clear();
+    const auto* servers = TcpParams.ServerList.get();
+    if (!servers || servers->empty()) {
+        SelectedRow = -1;
+        pnbConectar->setEnabled(false);
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    stgServers->setRowCount(static_cast<int>(servers->size()));
+    for (int row = 0; row < static_cast<int>(servers->size()); ++row) {
+        std::string line = (*servers)[static_cast<size_t>(row)];
+        CutToken(line, '\t'); // host
+        CutToken(line, '\t'); // port
+        const std::string name = CutToken(line, '\t');
+        const std::string figure = CutToken(line, '\t');
+        stgServers->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        stgServers->setItem(row, 1, new QTableWidgetItem(FromCp1252(name)));
+        stgServers->setItem(row, 2, new QTableWidgetItem(FromCp1252(figure)));
+    }
+    if (lblSelecionado->text().isEmpty()) Select(0);
+    SetBusy(false);
+}
+
+void TFormServersList::Select(int row) {
+    SelectedRow = row;
+    stgServers->selectRow(row);
+    const QTableWidgetItem* name = stgServers->item(row, 1);
+    lblSelecionado->setText(name ? name->text() : QString());
+}
+
+void TFormServersList::SetBusy(bool busy) {
+    if (busy)
+        aniAVI->Start();
+    else
+        aniAVI->Stop();
+    pnbVoltar->setEnabled(!busy);
+    pnbConectar->setEnabled(!busy);
+}
+
+bool TFormServersList::Busy() const {
+    return aniAVI->isVisible();
+}
+
+void TFormServersList::LoadCatalogue(const std::string& body) {
+    const auto lines = CatalogueLines(body);
+    if (ZfData) ZfData->ServerPackages = lines;
+    if (FormLobby) {
+        FormLobby->lbxServerPackages->clear();
+        for (const auto& line : lines)
+            FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+    }
+}
+
+void TFormServersList::pnbConectarClick() {
+    const auto* servers = TcpParams.ServerList.get();
+    if (SelectedRow < 0 || !servers || SelectedRow >= static_cast<int>(servers->size()) || !Tcp) return;
+    std::string line = (*servers)[static_cast<size_t>(SelectedRow)];
+    const std::string host = CutToken(line, '\t');
+    uint16_t port = 0;
+    try {
+        const int32_t number = CutTokenInt(line, '\t');
+        if (number < 1 || number > 65535) throw EConvertError("not a port");
+        port = static_cast<uint16_t>(number);
+    } catch (const EConvertError&) {
+        return Message(kConnectTitle, U("O Servidor não responde..."));
+    }
+    SetBusy(true);
+    const std::string request = TcpParams.ClientToken + "\t" + MD5Hex(ToCp1252(FormLogin->edtConta->text())) +
+                                "\t" + MD5Hex(ToCp1252(FormLogin->edtSenha->text())) + "\t" +
+                                TcpParams.LocalKey + "\t" + (TcpParams.PackageInstalled ? "1" : "0") + "\t" +
+                                std::to_string(TcpParams.PackageNumber);
+    using O = TRoomLogin::TOutcome;
+    const TRoomLogin login = WhilePainting([&] {
+        TRoomLogin result;
+        const auto ends = [&result](O outcome) {
+            result.outcome = outcome;
+            return result;
+        };
+        if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
+        Tcp->Cipher.SetKey(Secrets().RoomServerKey);
+        Tcp->Send(1, request);
+        if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+            Tcp->Disconnect();
+            return ends(O::NoReply);
+        }
+        result.reply = Tcp->LastBody;
+        if (Tcp->LastCode == 253) return ends(O::Invalid);
+        if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
+        if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+            Tcp->Disconnect();
+            return ends(O::NoCatalogue);
+        }
+        result.catalogue = Tcp->LastBody;
+        return ends(Tcp->LastCode == 202 ? O::InvalidCatalogue : O::Accepted);
+    });
+    if (login.outcome != O::NoConnection && login.outcome != O::NoReply && login.outcome != O::Invalid) {
+        std::string reply = login.reply;
+        TcpParams.ReplyStatus = CutToken(reply, '\t').c_str()[0];
+        TcpParams.ReplyText = CutToken(reply, '\t');
+        TcpParams.Nick = CutToken(reply, '\t');
+        try {
+            TcpParams.PlayerId = static_cast<int32_t>(UnpackNumber(CutToken(reply, '\t')));
+            TcpParams.Ranking = static_cast<int32_t>(UnpackNumber(CutToken(reply, '\t')));
+        } catch (const EConvertError&) {
+        }
+    }
+    if (login.outcome == O::NoCatalogue || login.outcome == O::InvalidCatalogue ||
+        login.outcome == O::Accepted)
+        KAS_Timer.start();
+    switch (login.outcome) {
+    case O::NoConnection:
+        Message(kConnectTitle, U("O Servidor não responde..."));
+        break;
+    case O::NoReply:
+    case O::NoCatalogue:
+        Message(kConnectTitle, U("Desconectado do Servidor..."));
+        break;
+    case O::Invalid:
+    case O::InvalidCatalogue:
+        Message(kConnectTitle, U("Resposta do Servidor inválida..."));
+        break;
+    case O::Refused:
+        Message("Reposta do Servidor", "ERRO: " + FromCp1252(TcpParams.ReplyText) + "!");
+        break;
+    case O::Accepted:
+        LoadCatalogue(login.catalogue);
+        hide();
+        if (FormLobbyJoin) FormLobbyJoin->ShowModal();
+        KAS_Timer.stop();
+        Tcp->Disconnect();
+        close();
+        break;
+    }
+    SetBusy(false);
+}

@@ -1,0 +1,58 @@
+// The room servers of the last login: the player picks one, logs in on it, takes its
+// catalogue of question packages and goes on to its rooms, with a keep-alive every two
+// minutes while he stays there.
+#pragma once
+
+#include "form.h"
+
+#include <QTimer>
+
+#include <string>
+
+class QLabel;
+class QTableWidget;
+class TPictureButton;
+
+// A small turning wheel of dots: work in progress.
+class TBusyMark : public QWidget {
+  public:
+    explicit TBusyMark(QWidget* parent);
+    void Start();
+    void Stop();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+class TFormServersList : public TClientForm {
+    Q_OBJECT
+  public:
+    explicit TFormServersList(QWidget* parent);
+
+    QTableWidget* stgServers;
+    QLabel* lblSelecionado;
+    TPictureButton* pnbConectar;
+    TPictureButton* pnbVoltar;
+    TBusyMark* aniAVI;
+    QTimer KAS_Timer;
+    int SelectedRow = -1;
+
+    void FormShow();
+    void pnbConectarClick();
+    void Select(int row);
+    bool Busy() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void SetBusy(bool busy);
+    void LoadCatalogue(const std::string& body);
+};
+
+// The lines of a package catalogue ("<number>)<name>"); none when its count is 0.
+std::vector<std::string> CatalogueLines(const std::string& body);
