@@ -51,13 +51,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& where, int limit
     return edit;
 }
 
-TPictureButton* Button(QWidget* parent, const char* name, const char* text, const QRect& where,
-                       const char* picture) {
-    auto* b = new TPictureButton(name, U(text), where, parent);
-    b->LoadPictures(std::string("images\\") + picture);
-    return b;
-}
-
 void Message(const QString& text) {
     if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReply), text, true);
 }
@@ -137,10 +130,10 @@ TFormLogin::TFormLogin(QWidget* parent) : TAccountForm("FormLogin", parent, {400
     tmmNews->setStyleSheet("background: navy; color: white; border: none; font: bold 12px 'DejaVu Sans';");
     edtConta = Edit(this, "edtConta", account, 15, false);
     edtSenha = Edit(this, "edtSenha", password, 15, true);
-    pnbSalvarSenha = Button(this, "pnbSalvarSenha", "", remember, "chk_lembrar");
-    pnbConectar = Button(this, "pnbConectar", "CONECTAR", layout::login::connect, "btn_conectar_p");
-    pnbNovaConta = Button(this, "pnbNovaConta", "NOVA CONTA", newAccount, "btn_nova_conta");
-    pnbVoltar = Button(this, "pnbVoltar", "VOLTAR", back, "btn_voltar_p");
+    pnbSalvarSenha = PictureButton(this, "pnbSalvarSenha", "", remember, "chk_lembrar");
+    pnbConectar = PictureButton(this, "pnbConectar", "CONECTAR", layout::login::connect, "btn_conectar_p");
+    pnbNovaConta = PictureButton(this, "pnbNovaConta", "NOVA CONTA", newAccount, "btn_nova_conta");
+    pnbVoltar = PictureButton(this, "pnbVoltar", "VOLTAR", back, "btn_voltar_p");
     lblStatus = new QLabel("AGUARDANDO...", this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(status);

@@ -4,30 +4,34 @@
 #include "form.h"
 #include "layout.h"
 #include "login.h"
+#include "rooms.h"
 #include "serverlist.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QTextEdit>
 
-class TFormLobbyJoin : public TClientForm {
-  public:
-    explicit TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", parent) {}
-};
-class TFormCriarPartida : public TClientForm {
-  public:
-    explicit TFormCriarPartida(QWidget* parent) : TClientForm("FormCriarPartida", parent) {}
-};
 class TFormLobby : public TClientForm {
   public:
     explicit TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
+        lblSala = new QLabel(this);
+        lblSala->setObjectName("lblSala");
+        lblSala->setGeometry(layout::lobby::room);
         lbxServerPackages = new QListWidget(this);
         lbxServerPackages->setObjectName("lbxServerPackages");
         lbxServerPackages->setGeometry(layout::lobby::serverPacks);
+        lbxPackagesSelected = new QListWidget(this);
+        lbxPackagesSelected->setObjectName("lbxPackagesSelected");
+        lbxPackagesSelected->setGeometry(layout::lobby::chosenPacks);
+        tmmChat = new QTextEdit(this);
+        tmmChat->setObjectName("tmmChat");
+        tmmChat->setGeometry(layout::lobby::chat);
+        tmmChat->setReadOnly(true);
     }
+    QLabel* lblSala;
     QListWidget* lbxServerPackages;
-};
-class TFormSenha : public TClientForm {
-  public:
-    explicit TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400, 300}) {}
+    QListWidget* lbxPackagesSelected;
+    QTextEdit* tmmChat;
 };
 
 extern TFormLogin* FormLogin;

@@ -72,3 +72,10 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     p.setPen(isEnabled() ? (lit ? QColor(255, 226, 120) : Qt::white) : QColor(140, 140, 150));
     p.drawText(rect(), Qt::AlignCenter, text());
 }
+
+TPictureButton* PictureButton(QWidget* parent, const char* name, const char* text, const QRect& geometry,
+                              const std::string& picture) {
+    auto* button = new TPictureButton(name, QString::fromUtf8(text), geometry, parent);
+    button->LoadPictures("images\\" + picture);
+    return button;
+}

@@ -28,3 +28,7 @@ class TPictureButton : public QAbstractButton {
     QPixmap normal_, own_, hover_, pressed_, disabled_;
     bool inside_ = false;
 };
+
+// A button with the pictures "images\<picture>*.png" of the program folder.
+TPictureButton* PictureButton(QWidget* parent, const char* name, const char* text, const QRect& geometry,
+                              const std::string& picture);

@@ -1,151 +1,10 @@
-// The login and registration forms against the real game server started as a process on
-// 127.0.0.1, and against a small peer of ours for the replies a good server never gives.
-// The pop-up's messages are read and answered as they come up.
-#include "datamodule.h"
-#include "exchange.h"
-#include "login.h"
-#include "onlineforms.h"
-#include "picturebutton.h"
-#include "popup.h"
-#include "transport.h"
-#include "zfdata.h"
+// The login, the registration and the room-server list against the real game server
+// started as a process on 127.0.0.1, and against a peer of ours for bad replies.
+#include "online/onlinefixture.h"
 
-#include "programfolder.h"
-#include "server/serverrun.h"
+class Entrance : public OnlineScreens {};
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTableWidget>
-#include <QTest>
-#include <QTextEdit>
-#include <QTimer>
-
-#include <atomic>
-#include <sys/stat.h>
-
-using namespace serverrun;
-
-namespace {
-
-const std::string kLocalKey = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
-
-// What the pop-up said, answered with its OK, or with yes or no for a question.
-struct PopupLog {
-    std::vector<std::pair<QString, QString>> seen;
-    bool answerYes = false;
-    QTimer timer;
-    PopupLog() {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (!FormPOPUP->isVisible()) return;
-            seen.emplace_back(FormPOPUP->lblTitulo->text(), FormPOPUP->lblTexto->text());
-            TPictureButton* button = FormPOPUP->pnbOK;
-            if (FormPOPUP->pnbSIM->isVisible()) button = answerYes ? FormPOPUP->pnbSIM : FormPOPUP->pnbNAO;
-            QTest::mouseClick(button, Qt::LeftButton);
-        });
-        timer.start();
-    }
-};
-
-// A peer on a free port that reads one frame under `key` and answers with `replies` (code
-// and body each), then closes.
-class Peer {
-  public:
-    Peer(const std::string& key, std::vector<std::pair<uint8_t, std::string>> replies) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listen_, 4);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this, key, replies] {
-            const int fd = accept(listen_, nullptr, nullptr);
-            TPakAES cipher;
-            cipher.SetKey(key);
-            TFrameReader reader;
-            TFrame frame;
-            char buffer[4096];
-            ssize_t n = 0;
-            while (reader.Next(cipher, &frame) == TFrameReader::TStatus::NeedMore &&
-                   (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-                reader.Feed(buffer, static_cast<size_t>(n));
-            for (const auto& [code, body] : replies) {
-                const std::string out = *EncodeFrame(cipher, code, body);
-                send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-            }
-            close(fd);
-        });
-    }
-    ~Peer() {
-        thread_.join();
-        close(listen_);
-    }
-    uint16_t port = 0;
-
-  private:
-    int listen_ = -1;
-    std::thread thread_;
-};
-
-class Login : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        ScreensProgramFolder("login-folder");
-        dmMain = new TdmMain(nullptr);
-        ASSERT_TRUE(dmMain->OpenConnection());
-        FormPOPUP = new TFormPOPUP(nullptr);
-        FormLogin = new TFormLogin(nullptr);
-        FormNovaConta = new TFormNovaConta(nullptr);
-        FormServersList = new TFormServersList(nullptr);
-        FormLobbyJoin = new TFormLobbyJoin(nullptr);
-        FormLobby = new TFormLobby(nullptr);
-        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
-        OpenTcp(Secrets().StartupPassphrase);
-        TcpParams.LocalKey = kLocalKey;
-        TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";
-    }
-    void SetUp() override {
-        OnlineCheck = [] { return true; };
-        std::filesystem::remove(AppFile("quibo.set"));
-        TcpParams.Host = "127.0.0.1";
-    }
-
-    // Shows the login form, types the account and clicks connect; the form closes itself
-    // after a login that opened the server list, which is closed at once.
-    static QString Connect(const QString& account, const QString& password, bool remember) {
-        FormLogin->show();
-        if (FormLogin->Remember() != remember) QTest::mouseClick(FormLogin->pnbSalvarSenha, Qt::LeftButton);
-        FormLogin->edtConta->setText(account);
-        FormLogin->edtSenha->setText(password);
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (FormServersList->isVisible()) FormServersList->reject();
-        });
-        closer.start(20);
-        QTest::mouseClick(FormLogin->pnbConectar, Qt::LeftButton);
-        return FormLogin->lblStatus->text();
-    }
-
-    static void FillRegistration(const QString& login, const QString& nick, const QString& password) {
-        FormNovaConta->edtLOGIN->setText(login);
-        FormNovaConta->edtNickName->setText(nick);
-        FormNovaConta->edtSENHA->setText(password);
-        FormNovaConta->edtSenhaBKP->setText(password);
-        FormNovaConta->cbxSexo->setCurrentIndex(1);
-        FormNovaConta->medNascimento->setText("05/03/1990");
-        FormNovaConta->edtEmail->setText("ana@exemplo.br");
-        FormNovaConta->edtCidade->setText("Recife");
-        FormNovaConta->cbxEstados->setCurrentIndex(15); // PERNANBUCO - PE
-    }
-};
-
-} // namespace
-
-TEST_F(Login, ARegisteredAccountLogsInAndOpensTheServerList) {
+TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     Server server;
     TcpParams.Port = server.port;
     PopupLog popup;
@@ -205,7 +64,7 @@ TEST_F(Login, ARegisteredAccountLogsInAndOpensTheServerList) {
     FormLogin->close();
 }
 
-TEST_F(Login, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
+TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
     PopupLog popup;
     Peer invalid(Secrets().AccountServerKey, {{253, ""}});
     Peer silent(Secrets().AccountServerKey, {});
@@ -251,7 +110,7 @@ TEST_F(Login, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
     FormLogin->close();
 }
 
-TEST_F(Login, RegistrationChecksStopAtTheFirstFieldThatFails) {
+TEST_F(Entrance, RegistrationChecksStopAtTheFirstFieldThatFails) {
     PopupLog popup;
     TcpParams.Port = FreePorts(); // nothing is sent: a send would show a status of its own
     const struct {
@@ -296,7 +155,7 @@ TEST_F(Login, RegistrationChecksStopAtTheFirstFieldThatFails) {
     EXPECT_TRUE(popup.seen.empty());
 }
 
-TEST_F(Login, APackageOfferIsAskedOnlyWhenThePackageIsMissing) {
+TEST_F(Entrance, APackageOfferIsAskedOnlyWhenThePackageIsMissing) {
     for (const int offered : {1, 77}) {
         Server server({}, [offered](const fs::path& data) {
             const fs::path config = data / "server.cfg";
@@ -322,6 +181,13 @@ TEST_F(Login, APackageOfferIsAskedOnlyWhenThePackageIsMissing) {
 
 namespace {
 
+// The server list said nothing (the room browser behind it may have: it asks for rooms).
+bool NothingFromTheServerList(const PopupLog& popup) {
+    for (const auto& [title, text] : popup.seen)
+        if (title.startsWith("Reposta")) return false;
+    return true;
+}
+
 // The server list of one room server at the port, the login form holding the account.
 void OneServer(uint16_t port) {
     TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
@@ -332,7 +198,7 @@ void OneServer(uint16_t port) {
 
 } // namespace
 
-TEST_F(Login, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
+TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     Server server;
     ASSERT_EQ(
         Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "segredo1")).first,
@@ -356,7 +222,7 @@ TEST_F(Login, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_EQ(FormServersList->stgServers->item(0, 2)->text(), "3");
     Grab(FormServersList, "servidores.png");
     QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
-    EXPECT_TRUE(popup.seen.empty());
+    EXPECT_TRUE(NothingFromTheServerList(popup));
     EXPECT_TRUE(keptAlive);
     EXPECT_TRUE(connected);
     EXPECT_EQ(TcpParams.Nick, "Aninha");
@@ -369,7 +235,7 @@ TEST_F(Login, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_FALSE(FormServersList->isVisible());
 }
 
-TEST_F(Login, EveryRoomServerFailureHasItsMessage) {
+TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
     const std::string key = Secrets().RoomServerKey;
     const std::string accepted = std::string(1, '\xC7') + "\tBem-vindo\tAninha\t!\t!";
     const std::string catalogue = std::string(1, '\x20') + "\t1)Pacote"; // a count of 0: nothing listed
@@ -410,7 +276,7 @@ TEST_F(Login, EveryRoomServerFailureHasItsMessage) {
             EXPECT_TRUE(FormServersList->pnbConectar->isEnabled()) << c.what; // try again, or go back
             EXPECT_FALSE(FormServersList->Busy()) << c.what;
         } else {
-            EXPECT_TRUE(popup.seen.empty()) << c.what;
+            EXPECT_TRUE(NothingFromTheServerList(popup)) << c.what;
             EXPECT_TRUE(ZfData->ServerPackages.empty()) << c.what;
         }
         FormServersList->KAS_Timer.stop();

@@ -1,0 +1,97 @@
+// The rooms of a room server: the browser with its list, joining (with the password
+// prompt for protected rooms) and creating a room, and what they leave in the player
+// slots for the lobby.
+#pragma once
+
+#include "form.h"
+#include "login.h"
+
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLCDNumber;
+class QLineEdit;
+class QTableWidget;
+class TPictureButton;
+
+// Every slot emptied for a room: nobody in it, lifelines back to their counts.
+void ResetRoomPlayers();
+// The fields of a PlayerInfo after its status marker: the player in his slot. False for a
+// body that is not one (a slot outside 1-8, a field that is not a number).
+bool ApplyPlayerInfo(const std::string& fields);
+// Nobody present, and the lobby's chosen packages and both chats emptied.
+void ClearRoomState();
+
+class TFormLobbyJoin : public TClientForm {
+    Q_OBJECT
+  public:
+    explicit TFormLobbyJoin(QWidget* parent);
+
+    QTableWidget* stgRooms;
+    QLabel* lblNICK;
+    QLabel* lblRanking;
+    QLabel* lblSelecionada;
+    TPictureButton* pnbAtualizar;
+    TPictureButton* pnbCriarPartida;
+    TPictureButton* pnbEntrarPartida;
+    TPictureButton* pnbVoltar;
+    QTimer TimerRefresh;
+    std::vector<std::string> RoomLines;
+    int SelectedRoom = -1;
+
+    void pnbAtualizarClick();
+    void pnbCriarPartidaClick();
+    void pnbEntrarPartidaClick();
+    void Select(int row);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void EnableButtons(bool enabled);
+    // The lobby's answer to a join: the players, then the result.
+    void ReceiveJoin();
+};
+
+class TFormCriarPartida : public TAccountForm {
+    Q_OBJECT
+  public:
+    explicit TFormCriarPartida(QWidget* parent);
+
+    QLineEdit* tedNomeDaSala;
+    QLineEdit* edtSenha;
+    QLCDNumber* ledPlayers;
+    TPictureButton* pnbINC;
+    TPictureButton* pnbDEC;
+    TPictureButton* pngbINICIAR;
+    TPictureButton* pngbVoltar;
+    int PlayerLimit = 8;
+
+    void pngbINICIARClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+class TFormSenha : public TClientForm {
+    Q_OBJECT
+  public:
+    explicit TFormSenha(QWidget* parent);
+
+    QLineEdit* tedSenha;
+    TPictureButton* pnbOK;
+    TPictureButton* pnbCancelar;
+    bool MayClose = false;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+};
+
+// A password box: shown as "X", a typed blank becomes "_".
+QLineEdit* PasswordEdit(QWidget* parent, const char* name, const QRect& where, int limit);
