@@ -102,7 +102,8 @@ class Peer {
 class OnlineScreens : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        ScreensProgramFolder("online-folder");
+        // One folder per test program: the online tests run side by side.
+        ScreensProgramFolder("online-folder-" + std::to_string(getpid()));
         dmMain = new TdmMain(nullptr);
         ASSERT_TRUE(dmMain->OpenConnection());
         FormPOPUP = new TFormPOPUP(nullptr);

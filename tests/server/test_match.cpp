@@ -468,7 +468,11 @@ TEST(Match, HostileClientsChangeNothing) {
         {"an oversize length",
          [](TScripted& t) { return t.Write(std::string("\x7f\xff") + std::string(100, 'A')); }},
         {"a frame under another key",
-         [](TScripted& t) { return t.Write(std::string("\x00\x08AAAAAAAA", 10)); }},
+         [](TScripted& t) {
+             return t.Write(std::string("\x00\x08"
+                                        "AAAAAAAA",
+                                        10));
+         }},
         {"a flood",
          [](TScripted& t) {
              std::string many;
