@@ -1,5 +1,7 @@
 #include "rooms.h"
 
+#include "serverlist.h"
+
 #include "catalogue.h"
 #include "cp1252.h"
 #include "exchange.h"
@@ -150,23 +152,8 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", p
     lblRanking = Label(this, "lblRanking", ranking, info);
     lblSelecionada = Label(this, "lblSelecionada", selected, info);
     lblSelecionada->setText("...");
-    stgRooms = new QTableWidget(0, 4, this);
-    stgRooms->setObjectName("stgRooms");
-    stgRooms->setGeometry(grid);
-    stgRooms->horizontalHeader()->hide();
-    stgRooms->verticalHeader()->hide();
-    stgRooms->verticalHeader()->setDefaultSectionSize(24);
-    for (int c = 0; c < 4; ++c)
-        stgRooms->setColumnWidth(c, columns[c]);
-    stgRooms->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    stgRooms->setSelectionBehavior(QAbstractItemView::SelectRows);
-    stgRooms->setSelectionMode(QAbstractItemView::SingleSelection);
-    stgRooms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    stgRooms->setShowGrid(false);
+    stgRooms = ListGrid(this, "stgRooms", grid, {columns[0], columns[1], columns[2], columns[3]}, 24);
     stgRooms->setItemDelegate(new TPadlockCells(stgRooms));
-    stgRooms->setStyleSheet(
-        "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu "
-        "Sans'; selection-background-color: rgb(232, 186, 60); selection-color: rgb(10, 14, 52);");
     connect(stgRooms, &QTableWidget::cellClicked, this, [this](int row, int) { Select(row); });
     pnbAtualizar = PictureButton(this, "pnbAtualizar", "ATUALIZAR", refresh, "btn_atualizar");
     pnbCriarPartida =

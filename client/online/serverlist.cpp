@@ -42,6 +42,28 @@ struct TRoomLogin {
 
 } // namespace
 
+QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
+                       std::initializer_list<int> widths, int rowHeight) {
+    auto* grid = new QTableWidget(0, static_cast<int>(widths.size()), parent);
+    grid->setObjectName(name);
+    grid->setGeometry(where);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    int column = 0;
+    for (int width : widths)
+        grid->setColumnWidth(column++, width);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setShowGrid(false);
+    grid->setStyleSheet(
+        "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu Sans';"
+        " selection-background-color: rgb(232, 186, 60); selection-color: rgb(10, 14, 52);");
+    return grid;
+}
+
 std::vector<std::string> CatalogueLines(const std::string& body) {
     std::string rest = body;
     int64_t count = 0;
@@ -93,22 +115,7 @@ void TBusyMark::paintEvent(QPaintEvent*) {
 TFormServersList::TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {
     using namespace layout::servers;
     SetBackground("images\\servidores.jpg");
-    stgServers = new QTableWidget(0, 3, this);
-    stgServers->setObjectName("stgServers");
-    stgServers->setGeometry(grid);
-    stgServers->horizontalHeader()->hide();
-    stgServers->verticalHeader()->hide();
-    stgServers->verticalHeader()->setDefaultSectionSize(23);
-    for (int c = 0; c < 3; ++c)
-        stgServers->setColumnWidth(c, columns[c]);
-    stgServers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    stgServers->setSelectionBehavior(QAbstractItemView::SelectRows);
-    stgServers->setSelectionMode(QAbstractItemView::SingleSelection);
-    stgServers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    stgServers->setShowGrid(false);
-    stgServers->setStyleSheet(
-        "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu "
-        "Sans'; selection-background-color: rgb(232, 186, 60); selection-color: rgb(10, 14, 52);");
+    stgServers = ListGrid(this, "stgServers", grid, {columns[0], columns[1], columns[2]}, 23);
     connect(stgServers, &QTableWidget::cellClicked, this, [this](int row, int) { Select(row); });
     lblSelecionado = new QLabel(this);
     lblSelecionado->setObjectName("lblSelecionado");

@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTableWidget;
@@ -53,6 +55,11 @@ class TFormServersList : public TClientForm {
     void SetBusy(bool busy);
     void LoadCatalogue(const std::string& body);
 };
+
+// The list grids of the online screens: whole rows chosen, no headers, white on the
+// screens' blue.
+QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
+                       std::initializer_list<int> widths, int rowHeight);
 
 // The lines of a package catalogue ("<number>)<name>"); none when its count is 0.
 std::vector<std::string> CatalogueLines(const std::string& body);
