@@ -487,6 +487,11 @@ void TFormGAME::ShowStudents() {
     FinishLifeline(false);
 }
 
+void TFormGAME::ResumeAfterRefusal() {
+    RefreshLifelines();
+    FinishLifeline(false);
+}
+
 void TFormGAME::tmrCurrentPlayerTimer() {
     if (ZfData->PlayerCount <= 1) {
         tmrCurrentPlayer.stop();
@@ -522,6 +527,14 @@ void TFormGAME::done(int result) {
     tmrFlash.stop();
     if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
     TClientForm::done(result);
+}
+
+// Between two online questions the screen is hidden: the shown turn's clock stops with it.
+void TFormGAME::hideEvent(QHideEvent* event) {
+    tmrQuestion.stop();
+    tmrFlash.stop();
+    tmrCurrentPlayer.stop();
+    TClientForm::hideEvent(event);
 }
 
 void TFormGAME::closeEvent(QCloseEvent* event) {

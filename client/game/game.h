@@ -61,6 +61,8 @@ class TFormGAME : public TClientForm {
     void ResumeAfterCards(int n);
     void ShowSigns();
     void ShowStudents();
+    // The question resumes after a lifeline the server refused, with its count as it is.
+    void ResumeAfterRefusal();
     // Ends the screen from the outside (the online match at its end).
     void CloseScreen();
 
@@ -77,6 +79,7 @@ class TFormGAME : public TClientForm {
   protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

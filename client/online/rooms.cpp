@@ -287,10 +287,7 @@ void TFormLobbyJoin::ReceiveJoin() {
             {'j', "Você foi expulso dessa sala! Tente outra..."},
         };
         if (static_cast<uint8_t>(result) == kStatusOk) {
-            if (FormLobby) {
-                FormLobby->raise();
-                FormLobby->ShowModal();
-            }
+            if (FormLobby) FormLobby->Run();
             return;
         }
         const auto known = kResults.find(result);
@@ -380,8 +377,7 @@ void TFormCriarPartida::pngbINICIARClick() {
     hide();
     if (FormLobby) {
         FormLobby->lblSala->setText(tedNomeDaSala->text());
-        FormLobby->raise();
-        FormLobby->ShowModal();
+        FormLobby->Run();
     }
     close();
 }

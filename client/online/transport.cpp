@@ -116,9 +116,13 @@ void TAES_TCP::ClearLast() {
 }
 
 bool TAES_TCP::Receive(int timeoutMs) {
+    return ReceiveWithin(timeoutMs) == TReceived::Message;
+}
+
+TAES_TCP::TReceived TAES_TCP::ReceiveWithin(int timeoutMs) {
     for (;;) {
         ClearLast();
-        if (fd_ < 0) return false;
+        if (fd_ < 0) return TReceived::Failed;
         TFrame frame;
         TFrameReader::TStatus status;
         while ((status = reader_.Next(Cipher, &frame)) == TFrameReader::TStatus::NeedMore) {
@@ -126,23 +130,24 @@ bool TAES_TCP::Receive(int timeoutMs) {
                 pollfd p{fd_, POLLIN, 0};
                 const int ready = poll(&p, 1, timeoutMs);
                 if (ready < 0 && errno == EINTR) continue;
-                if (ready <= 0) return false; // nothing came in time
+                if (ready < 0) return TReceived::Failed;
+                if (ready == 0) return TReceived::Nothing;
             }
             char buffer[16384];
             const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false; // closed or broken
+            if (n <= 0) return TReceived::Failed; // closed or broken
             reader_.Feed(buffer, static_cast<size_t>(n));
         }
         if (status == TFrameReader::TStatus::BadLength) {
             Disconnect();
-            return false;
+            return TReceived::Failed;
         }
-        if (status == TFrameReader::TStatus::Unopened) return false;
+        if (status == TFrameReader::TStatus::Unopened) return TReceived::Failed;
         LastCode = frame.code;
         LastBody = std::move(frame.body);
-        if (!AutoReply || LastCode != AutoReplyTrigger) return true;
-        if (!Send(AutoReplyCode, AutoReplyText)) return false;
+        if (!AutoReply || LastCode != AutoReplyTrigger) return TReceived::Message;
+        if (!Send(AutoReplyCode, AutoReplyText)) return TReceived::Failed;
     }
 }
 

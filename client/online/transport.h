@@ -57,6 +57,10 @@ class TAES_TCP {
     // the connection is dropped).
     // With `timeoutMs` (not negative) it gives up when no byte arrives for that long.
     bool Receive(int timeoutMs = -1);
+    // Receive told apart: a message, nothing in time (a frame begun stays buffered for the
+    // next call), or a failure as above.
+    enum class TReceived { Message, Nothing, Failed };
+    TReceived ReceiveWithin(int timeoutMs);
     void SetAutoReply(uint8_t trigger, uint8_t code, const std::string& text);
     void SetAutoReplyEnabled(bool enabled) { AutoReply = enabled; }
 

@@ -41,13 +41,6 @@ bool ScreenFitsGame(const QSize& screen) {
     return screen.width() >= 800 && screen.height() >= 600;
 }
 
-void ShowErrorBox(const QString& text, bool warning) {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Critical, QApplication::applicationName(),
-                    QString(text).replace('\r', '\n'), QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-}
-
 TFormBG::TFormBG() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("FormBG");
     setWindowTitle("BackGround");

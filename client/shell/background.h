@@ -3,6 +3,8 @@
 // the orderly shutdown of all of it. Closing it ends the program.
 #pragma once
 
+#include "form.h"
+
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -56,5 +58,3 @@ QString AlreadyRunningText(const std::string& matchedEntry);
 QString ResolutionText();
 bool ScreenFitsGame(const QSize& screen);
 
-// Shows an error or warning box over whatever is on screen; CR breaks lines.
-void ShowErrorBox(const QString& text, bool warning = false);

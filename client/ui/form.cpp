@@ -3,8 +3,10 @@
 #include "gradient.h"
 #include "platform.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 
@@ -51,4 +53,11 @@ void TClientForm::paintEvent(QPaintEvent*) {
         p.drawPixmap(rect(), background_);
     else
         PaintGradient(p, rect(), QColor(24, 30, 96), QColor(4, 6, 24), TGradientStyle::Linear, 90);
+}
+
+void ShowErrorBox(const QString& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Critical, QApplication::applicationName(),
+                    QString(text).replace('\r', '\n'), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }

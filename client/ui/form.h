@@ -26,3 +26,6 @@ class TClientForm : public QDialog {
 };
 
 void CentreOnScreen(QWidget* window);
+
+// Shows an error or warning box over whatever is on screen; CR breaks lines.
+void ShowErrorBox(const QString& text, bool warning = false);

@@ -35,13 +35,9 @@ void WhenShown(QWidget* form, std::function<void()> act) {
     });
 }
 
-// Leaves the lobby as its back button does: the leave, its answer, the lobby closed.
+// Leaves the lobby by its back button: the server's confirmation closes it.
 void LeaveLobby() {
-    Tcp->Send(26, "c");
-    while (Tcp->Receive(5000))
-        if (Tcp->LastCode == 61 && ReadBody(TMessageId::PlayerLeft, Tcp->LastBody, false)->Number(2) == 2)
-            break;
-    FormLobby->reject();
+    QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
 }
 
 void ShowBrowser() {
