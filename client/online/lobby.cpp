@@ -70,6 +70,7 @@ const char* kListStyle =
     "QListWidget { color: white; background: transparent; border: none;"
     " font: bold 14px 'Liberation Sans'; }"
     "QListWidget::item:selected { background: rgb(62, 56, 167); color: rgb(255, 232, 120); }";
+const QString kNameStyle = "color: %1; background: transparent; font: bold 15px 'Liberation Sans';";
 const char* kChatStyle =
     "color: white; background: transparent; border: none; font: bold 13px 'Liberation Sans';";
 
@@ -101,18 +102,13 @@ template <class F> void TClientThread::OnUiThread(F work) {
 }
 
 void TClientThread::Resume() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (ended_) return;
-        run_ = true;
-    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (ended_) return;
+    run_ = true;
     wake_.notify_all();
-    WaitWhile(
-        [this] {
-            std::lock_guard<std::mutex> hold(lock_);
-            return !reading_ && !ended_;
-        },
-        2000);
+    // Without handling events meanwhile: a message it reads is handled once the lobby's own
+    // loop runs, never inside its showing.
+    wake_.wait_for(hold, std::chrono::seconds(2), [this] { return reading_ || ended_; });
 }
 
 void TClientThread::Pause() {
@@ -142,6 +138,7 @@ void TClientThread::Execute() {
         wake_.wait(hold, [this] { return run_ || stop_; });
         if (stop_) return;
         reading_ = true;
+        wake_.notify_all();
         while (run_ && !stop_) {
             hold.unlock();
             const auto got =
@@ -196,6 +193,7 @@ TFormLobby::TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
         name->setObjectName(QString("lblPlayer%1").arg(n));
         name->setGeometry(Name(n));
         name->setCursor(Qt::PointingHandCursor);
+        name->setStyleSheet(kNameStyle.arg("white"));
         connect(name, &TClickLabel::clicked, this, [this, n] { PlayerClick(n); });
         lblPlayer[n - 1] = name;
         for (auto [list, where, what] :
@@ -287,8 +285,8 @@ void TFormLobby::showEvent(QShowEvent* event) {
     pnbVoltar->setEnabled(true);
     for (QLabel* mark : imgADMIN)
         mark->setPixmap(imgADMINPicture);
-    ReceiveThread.Resume();
     ShowPlayers();
+    ReceiveThread.Resume();
     raise();
     activateWindow();
     tedChat->setFocus();
@@ -519,9 +517,9 @@ void TFormLobby::OnPackagesRemoved(std::string fields) {
 void TFormLobby::PlayerClick(int n) {
     KickTarget = 0;
     for (TClickLabel* label : lblPlayer)
-        label->setStyleSheet("color: white; font: bold 15px 'Liberation Sans';");
+        label->setStyleSheet(kNameStyle.arg("white"));
     TClickLabel* clicked = lblPlayer[static_cast<size_t>(n - 1)];
-    clicked->setStyleSheet("color: yellow; font: bold 15px 'Liberation Sans';");
+    clicked->setStyleSheet(kNameStyle.arg("yellow"));
     const std::string name = ToCp1252(clicked->text());
     for (int s = 1; s <= kMaxPlayers; ++s) {
         const TPlayerSlot& slot = ZfData->Players(s);

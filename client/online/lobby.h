@@ -32,7 +32,7 @@ class TClientThread {
     TClientThread(const TClientThread&) = delete;
     TClientThread& operator=(const TClientThread&) = delete;
 
-    // Starts reading and waits, the windows painting, until the thread runs.
+    // Starts reading and waits until the thread runs.
     void Resume();
     // Stops the reading after the message at hand; returns at once.
     void Pause();

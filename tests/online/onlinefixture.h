@@ -3,6 +3,7 @@
 // the replies a good server never gives.
 #pragma once
 
+#include "clicklabel.h"
 #include "datamodule.h"
 #include "exchange.h"
 #include "game.h"
@@ -10,16 +11,20 @@
 #include "onlineforms.h"
 #include "picturebutton.h"
 #include "popup.h"
+#include "prize.h"
+#include "ranking.h"
 #include "transport.h"
 #include "zfdata.h"
 
 #include "programfolder.h"
 #include "server/serverrun.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -36,19 +41,71 @@ inline const std::string kLocalKey = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 struct PopupLog {
     std::vector<std::pair<QString, QString>> seen;
     bool answerYes = false;
+    bool open = false;
     QTimer timer;
     PopupLog() {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (!FormPOPUP->isVisible()) return;
-            seen.emplace_back(FormPOPUP->lblTitulo->text(), FormPOPUP->lblTexto->text());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen.emplace_back("error box", box->text());
+                    box->accept();
+                }
+            if (!FormPOPUP->isVisible()) {
+                open = false;
+                return;
+            }
+            const bool lifeline = FormPOPUP->imgCarta[0]->isVisible() || FormPOPUP->lblP[0]->isVisible();
+            if (!open)
+                seen.emplace_back(FormPOPUP->lblTitulo->text(),
+                                  lifeline ? QString() : FormPOPUP->lblTexto->text());
+            open = true;
+            // A lifeline's pop-up: the first card is turned; the others close by themselves.
+            if (lifeline) {
+                if (FormPOPUP->imgCarta[0]->isVisible() && !FormPOPUP->CardPicked)
+                    QTest::mouseClick(FormPOPUP->imgCarta[0], Qt::LeftButton);
+                return;
+            }
             TPictureButton* button = FormPOPUP->pnbOK;
             if (FormPOPUP->pnbSIM->isVisible()) button = answerYes ? FormPOPUP->pnbSIM : FormPOPUP->pnbNAO;
+            open = false;
             QTest::mouseClick(button, Qt::LeftButton);
         });
         timer.start();
     }
 };
+
+// The client logged into the room server as the login and the server list leave it.
+inline void LogIntoRooms(const Server& server, const std::string& login) {
+    const std::string password = login.substr(0, 8) + "#1";
+    ASSERT_TRUE(Tcp->Connect("127.0.0.1", static_cast<uint16_t>(server.port + 1)));
+    Tcp->Cipher.SetKey(Secrets().RoomServerKey);
+    ASSERT_TRUE(Tcp->Send(1, *BuildBody({TMessageId::RoomLoginRequest,
+                                         {TcpParams.ClientToken, MD5Hex(login), MD5Hex(password), kLocalKey,
+                                          std::string("0"), int64_t{0}},
+                                         {}})));
+    ASSERT_TRUE(Tcp->Receive(5000));
+    const auto reply = ReadBody(TMessageId::RoomLoginReply, Tcp->LastBody, false);
+    ASSERT_TRUE(reply && static_cast<uint8_t>(reply->Marker(0)) == kStatusOk);
+    TcpParams.Nick = reply->Text(2);
+    TcpParams.PlayerId = static_cast<int32_t>(reply->Number(3));
+    TcpParams.Ranking = static_cast<int32_t>(reply->Number(4));
+    ASSERT_TRUE(Tcp->Receive(5000)); // the catalogue
+}
+
+// Runs `act` on the first showing of a modal form, from a timer of its own.
+inline void WhenShown(QWidget* form, std::function<void()> act) {
+    QTimer::singleShot(20, [form, act] {
+        if (!form->isVisible()) return WhenShown(form, act);
+        QTimer::singleShot(50, act); // once its showing has run
+    });
+}
+
+inline void ShowBrowser() {
+    FormLobbyJoin->close(); // a fresh showing refreshes
+    FormLobbyJoin->show();
+    QTest::qWait(100); // its first refresh
+}
 
 // A peer on a free port speaking under `key`: for each frame it reads it sends the next
 // batch of replies (code and body each); with no batch left it closes.
@@ -90,8 +147,13 @@ class Peer {
         });
     }
     ~Peer() {
-        thread_.join();
+        Finish();
         close(listen_);
+    }
+    // The codes it read, once it has closed.
+    std::vector<uint8_t> Finish() {
+        if (thread_.joinable()) thread_.join();
+        return requests;
     }
     uint16_t port = 0;
     std::vector<uint8_t> requests; // the codes read, once the peer is done
@@ -116,6 +178,9 @@ class OnlineScreens : public testing::Test {
         FormCriarPartida = new TFormCriarPartida(nullptr);
         FormSenha = new TFormSenha(nullptr);
         FormLobby = new TFormLobby(nullptr);
+        FormGAME = new TFormGAME(nullptr);
+        FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
+        FormRanking = new TFormRanking(nullptr);
         ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
         OpenTcp(Secrets().StartupPassphrase);
         TcpParams.LocalKey = kLocalKey;

@@ -9,41 +9,9 @@ class Rooms : public OnlineScreens {};
 
 namespace {
 
-// The client logged into the room server as the login and the server list leave it.
-void LogIntoRooms(const Server& server, const std::string& login) {
-    const std::string password = login.substr(0, 8) + "#1";
-    ASSERT_TRUE(Tcp->Connect("127.0.0.1", static_cast<uint16_t>(server.port + 1)));
-    Tcp->Cipher.SetKey(Secrets().RoomServerKey);
-    ASSERT_TRUE(Tcp->Send(1, *BuildBody({TMessageId::RoomLoginRequest,
-                                         {TcpParams.ClientToken, MD5Hex(login), MD5Hex(password), kLocalKey,
-                                          std::string("0"), int64_t{0}},
-                                         {}})));
-    ASSERT_TRUE(Tcp->Receive(5000));
-    const auto reply = ReadBody(TMessageId::RoomLoginReply, Tcp->LastBody, false);
-    ASSERT_TRUE(reply && static_cast<uint8_t>(reply->Marker(0)) == kStatusOk);
-    TcpParams.Nick = reply->Text(2);
-    TcpParams.PlayerId = static_cast<int32_t>(reply->Number(3));
-    TcpParams.Ranking = static_cast<int32_t>(reply->Number(4));
-    ASSERT_TRUE(Tcp->Receive(5000)); // the catalogue
-}
-
-// Runs `act` on the first showing of a modal form, from a timer of its own.
-void WhenShown(QWidget* form, std::function<void()> act) {
-    QTimer::singleShot(20, [form, act] {
-        if (!form->isVisible()) return WhenShown(form, act);
-        act();
-    });
-}
-
 // Leaves the lobby by its back button: the server's confirmation closes it.
 void LeaveLobby() {
     QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
-}
-
-void ShowBrowser() {
-    FormLobbyJoin->close(); // a fresh showing refreshes
-    FormLobbyJoin->show();
-    QTest::qWait(100); // its first refresh
 }
 
 } // namespace

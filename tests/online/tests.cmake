@@ -5,3 +5,6 @@ target_compile_definitions(test_login PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-
 quibo_test(test_rooms LABEL net SOURCES online/test_rooms.cpp LIBS client_online Qt6::Test)
 add_dependencies(test_rooms quibo-server question_database)
 target_compile_definitions(test_rooms PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
+quibo_test(test_lobby LABEL net SOURCES online/test_lobby.cpp LIBS client_online Qt6::Test)
+add_dependencies(test_lobby quibo-server question_database)
+target_compile_definitions(test_lobby PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")

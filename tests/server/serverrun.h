@@ -5,6 +5,8 @@
 
 #include "catalogue.h"
 #include "cipher.h"
+#include "package.h"
+#include "record.h"
 #include "settings.h"
 
 #include "server/scripted.h"
@@ -168,6 +170,40 @@ inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::stri
     p.nick = login_->Text(2);
     p.ranking = login_->Number(4);
     return p.tcp.Next().has_value(); // the catalogue
+}
+
+// A package of the tests whose question texts say which answer is right, so players can be
+// right or wrong on purpose.
+inline constexpr int64_t kTestPackage = 7;
+
+// Package 7: fifteen questions of each level; question "B4" has answer (4 % 4) + 1 right.
+inline void WriteTestPackage(const fs::path& data) {
+    fs::create_directories(data / "packages");
+    std::string text = WritePackageLine(
+        {.kind = TPackageLine::TKind::Package, .number = kTestPackage, .name = "Pacote de Teste"});
+    text += WritePackageLine({.kind = TPackageLine::TKind::Category, .number = 70, .name = "Teste"});
+    text += WritePackageLine(
+        {.kind = TPackageLine::TKind::Group, .number = 71, .time = "00:00:00", .total = 60, .category = 70});
+    for (char level : std::string("ABCD"))
+        for (int i = 1; i <= 15; ++i) {
+            const int right = i % 4 + 1;
+            TQuestionRecord q{std::string("Pergunta ") + level + std::to_string(i) + ": a certa e a " +
+                                  std::to_string(right),
+                              {"um", "dois", "tres", "quatro"},
+                              right};
+            text += WritePackageLine({.kind = TPackageLine::TKind::Question,
+                                      .number = 71,
+                                      .level = std::string(1, level),
+                                      .stored = EncodeQuestion(q, Secrets().QuestionKey)});
+        }
+    std::ofstream(data / "packages" / "teste.zqp", std::ios::binary) << text;
+}
+
+inline int RightOf(const std::string& question) {
+    return question.empty() ? 0 : question.back() - '0';
+}
+inline int WrongOf(const std::string& question) {
+    return RightOf(question) % 4 + 1;
 }
 
 } // namespace serverrun

@@ -1,9 +1,6 @@
 // Rooms, lobbies and whole matches on the game server, played by scripted players on real
 // sockets. The questions come from a package of the test whose question texts say which
 // answer is right, so the players can be right or wrong on purpose.
-#include "package.h"
-#include "record.h"
-
 #include "server/serverrun.h"
 
 #include <set>
@@ -13,38 +10,6 @@ using namespace serverrun;
 using M = TMessageId;
 
 namespace {
-
-constexpr int64_t kTestPackage = 7;
-
-// Package 7: fifteen questions of each level; question "B4" has answer (4 % 4) + 1 right.
-void WriteTestPackage(const fs::path& data) {
-    fs::create_directories(data / "packages");
-    std::string text = WritePackageLine(
-        {.kind = TPackageLine::TKind::Package, .number = kTestPackage, .name = "Pacote de Teste"});
-    text += WritePackageLine({.kind = TPackageLine::TKind::Category, .number = 70, .name = "Teste"});
-    text += WritePackageLine(
-        {.kind = TPackageLine::TKind::Group, .number = 71, .time = "00:00:00", .total = 60, .category = 70});
-    for (char level : std::string("ABCD"))
-        for (int i = 1; i <= 15; ++i) {
-            const int right = i % 4 + 1;
-            TQuestionRecord q{std::string("Pergunta ") + level + std::to_string(i) + ": a certa e a " +
-                                  std::to_string(right),
-                              {"um", "dois", "tres", "quatro"},
-                              right};
-            text += WritePackageLine({.kind = TPackageLine::TKind::Question,
-                                      .number = 71,
-                                      .level = std::string(1, level),
-                                      .stored = EncodeQuestion(q, Secrets().QuestionKey)});
-        }
-    std::ofstream(data / "packages" / "teste.zqp", std::ios::binary) << text;
-}
-
-int RightOf(const std::string& question) {
-    return question.empty() ? 0 : question.back() - '0';
-}
-int WrongOf(const std::string& question) {
-    return RightOf(question) % 4 + 1;
-}
 
 std::vector<TValue> Confirm() {
     return {std::string("c")};

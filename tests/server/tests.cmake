@@ -1,5 +1,5 @@
 quibo_test(test_server_store LABEL db SOURCES server/test_server_store.cpp LIBS server_core)
-quibo_test(test_server LABEL net SOURCES server/test_server.cpp LIBS client_transport protocol)
+quibo_test(test_server LABEL net SOURCES server/test_server.cpp LIBS client_transport protocol questions)
 add_dependencies(test_server quibo-server)
 target_compile_definitions(test_server PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
 # The server loads no library of the desktop: no Qt, no Firebird, no sound or film.

@@ -1,0 +1,415 @@
+// The room lobby and the online match: a whole match on the real game server against a
+// scripted player, every failure of the lobby against a peer of ours, and the match's
+// edge cases with the notices handed to the dispatcher as the receive thread hands them.
+#include "online/onlinefixture.h"
+
+#include "cp1252.h"
+#include "hooks.h"
+
+#include <QLCDNumber>
+#include <QTableWidget>
+
+using M = TMessageId;
+
+class Lobby : public OnlineScreens {};
+
+namespace {
+
+bool Until(const std::function<bool()>& done, int ms = 15000) {
+    return QTest::qWaitFor(done, ms);
+}
+
+bool ChatHas(const QString& line) {
+    return FormLobby->tmmChat->toPlainText().split('\n').contains(line);
+}
+
+QString LineColour(int slot) {
+    const QString style = FormGAME->lblJog[static_cast<size_t>(slot - 1)]->styleSheet();
+    return style.section(':', 1, 1).section(';', 0, 0).trimmed();
+}
+
+// The right answer picked and confirmed on the question screen.
+void AnswerRight() {
+    const int right = RightOf(ZfData->Question);
+    QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(right - 1)], Qt::LeftButton);
+    QTest::mouseClick(FormGAME->pnbSIM, Qt::LeftButton);
+}
+
+std::vector<TValue> Confirm() {
+    return {std::string("c")};
+}
+
+// A scripted player joins the first room of the list and is seen in the lobby.
+void JoinFirstRoom(RoomPlayer& p) {
+    ASSERT_TRUE(p.tcp.Send(M::RoomListRequest, Confirm()));
+    const auto list = p.tcp.Await(M::RoomList);
+    ASSERT_TRUE(list && !list->groups.empty());
+    ASSERT_TRUE(p.tcp.Send(M::JoinRoomRequest, {std::string("c"), list->groups[0][4], std::string()}));
+    ASSERT_TRUE(p.tcp.Await(M::JoinRoomReply));
+    ASSERT_TRUE(Until([&] {
+        for (int n = 1; n <= 8; ++n)
+            if (ZfData->Players(n).Name == p.nick) return true;
+        return false;
+    }));
+}
+
+// Slot 1 is the user, "Aninha", id 5; slot 2 "Bruno", id 6, the owner.
+void SeatTwoPlayers() {
+    ResetRoomPlayers();
+    ClearRoomState();
+    TcpParams.PlayerId = 5;
+    TcpParams.Nick = "Aninha";
+    ASSERT_TRUE(ApplyPlayerInfo(PackNumber(1) + "\t" + PackNumber(5) + "\tAninha\t" + PackNumber(0) + "\t" +
+                                PackNumber(0)));
+    ASSERT_TRUE(ApplyPlayerInfo(PackNumber(2) + "\t" + PackNumber(6) + "\tBruno\t" + PackNumber(1) + "\t" +
+                                PackNumber(1)));
+}
+
+std::string QuestionNotice(const std::string& question, int32_t right, bool newMatch) {
+    return "c\t" + question + "\tum\tdois\ttres\tquatro\t" + PackNumber(right / 2) + "\t" +
+           PackNumber(right / 2) + "\t" + PackNumber(right) + "\t" + (newMatch ? "1" : "0");
+}
+
+} // namespace
+
+TEST_F(Lobby, AWholeMatchOnTheRealServer) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer bruno, carla, davi;
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlalima", "Carla"));
+    ASSERT_TRUE(EnterRoomServer(server, davi, "davisouza", "Davi"));
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
+        2);
+    LogIntoRooms(server, "anamaria");
+    FormLobby->lbxServerPackages->clear();
+    for (const std::string& line : CatalogueLines(Tcp->LastBody))
+        FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+    ASSERT_FALSE(FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).isEmpty());
+
+    PopupLog popup;
+    popup.answerYes = true;
+    std::vector<QString> records;
+    QTimer recordsCloser;
+    QObject::connect(&recordsCloser, &QTimer::timeout, [&] {
+        if (!FormRanking->isVisible()) return;
+        for (int row = 0; row < FormRanking->sgdScore->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < FormRanking->sgdScore->columnCount(); ++col)
+                if (auto* item = FormRanking->sgdScore->item(row, col)) cells << item->text().trimmed();
+            if (!cells.join("").trimmed().isEmpty()) records.push_back(cells.join("|"));
+        }
+        FormRanking->reject();
+    });
+    recordsCloser.start(50);
+
+    bool storyDone = false;
+    WhenShown(FormCriarPartida, [] {
+        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
+        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
+    });
+    WhenShown(FormLobby, [&] {
+        // Alone in her new room, the owner sees herself and her owner's controls.
+        EXPECT_EQ(FormLobby->ledPlayers->intValue(), 1);
+        EXPECT_TRUE(FormLobby->pnbINICIAR->isVisible());
+        EXPECT_FALSE(FormLobby->pnbINICIAR->isEnabled());
+        EXPECT_TRUE(FormLobby->pnbKICK->isVisible());
+        EXPECT_TRUE(FormLobby->pnbAdicionar->isEnabled());
+
+        for (RoomPlayer* p : {&bruno, &carla, &davi})
+            JoinFirstRoom(*p);
+        EXPECT_EQ(FormLobby->ledPlayers->intValue(), 4);
+        FormLobby->tedChat->setText("  Oi, gente!  ");
+        QTest::keyClick(FormLobby->tedChat, Qt::Key_Return);
+        EXPECT_TRUE(FormLobby->tedChat->text().isEmpty());
+        ASSERT_TRUE(bruno.tcp.Send(
+            M::ChatRequest, {std::string("c"), std::string("Bruno"), std::string("Oi, Ana! Vamos jogar?")}));
+        ASSERT_TRUE(Until([] { return ChatHas("Bruno> Oi, Ana! Vamos jogar?"); }));
+        EXPECT_TRUE(ChatHas("Aninha> Oi, gente!"));
+        FormLobby->lbxServerPackages->setCurrentItem(
+            FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).front());
+        QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton);
+        QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton); // chosen once only
+        ASSERT_TRUE(Until([] { return FormLobby->lbxPackagesSelected->count() == 1; }));
+        ASSERT_TRUE(carla.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return ZfData->Players(3).Ready; }));
+        Grab(FormLobby, "lobby.png");
+
+        // Two leave before the match; the owner's start waits for everyone present.
+        for (RoomPlayer* p : {&carla, &davi})
+            ASSERT_TRUE(p->tcp.Send(M::LeaveRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return FormLobby->ledPlayers->intValue() == 2; }));
+        EXPECT_TRUE(ChatHas("Servidor> \"Carla\" saiu da sala!"));
+        EXPECT_TRUE(ChatHas("Servidor> \"Davi\" saiu da sala!"));
+        QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return ZfData->Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
+        EXPECT_FALSE(FormLobby->pnbINICIAR->isEnabled()); // Bruno is not ready yet
+        ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
+        QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
+
+        // 1000: Ana skips and is right; so is Bruno.
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        EXPECT_EQ(LineColour(1), "yellow");
+        EXPECT_EQ(LineColour(2), "white");
+        const std::string first = ZfData->Question;
+        QTest::mouseClick(FormGAME->pnbPular[0], Qt::LeftButton);
+        ASSERT_TRUE(Until([&] { return ZfData->Question != first && ZfData->Current().LifelineFree; }));
+        EXPECT_EQ(FormGAME->lblQuestion->text(), FromCp1252(ZfData->Question));
+        EXPECT_EQ(ZfData->Current().Skips, 2);
+        AnswerRight();
+        ASSERT_TRUE(Until([] { return LineColour(1) == "lime"; }));
+        auto q = bruno.tcp.Await(M::QuestionNotice);
+        ASSERT_TRUE(q);
+        ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{RightOf(q->Text(1))}}));
+
+        // 2000: Ana's cards and signs, right again; Bruno wrong and out.
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 2000; }));
+        q = bruno.tcp.Await(M::QuestionNotice);
+        ASSERT_TRUE(q);
+        QTest::mouseClick(FormGAME->pnbCartas, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return ZfData->Current().Cards == 0 && ZfData->Current().LifelineFree; }));
+        const int right = RightOf(ZfData->Question);
+        int blanked = 0;
+        for (int n = 1; n <= 4; ++n) {
+            if (FormGAME->lblResp[static_cast<size_t>(n - 1)]->text().isEmpty()) ++blanked;
+            if (n == right) {
+                EXPECT_FALSE(FormGAME->lblResp[static_cast<size_t>(n - 1)]->text().isEmpty());
+            }
+        }
+        EXPECT_EQ(blanked, FormPOPUP->CardValue);
+        QTest::mouseClick(FormGAME->pnbPlacas, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return ZfData->Current().LifelineFree && !FormPOPUP->isVisible(); }));
+        Grab(FormGAME, "partida.png");
+        ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{WrongOf(q->Text(1))}}));
+        ASSERT_TRUE(Until([] { return LineColour(2) == "red"; }));
+        AnswerRight();
+
+        // 3000: Ana asks the students, then stops; the match ends with both results.
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 3000; }));
+        EXPECT_EQ(LineColour(2), "silver");
+        QTest::mouseClick(FormGAME->pnbUniversitarios, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return ZfData->Current().LifelineFree && !FormPOPUP->isVisible(); }));
+        QTest::mouseClick(FormGAME->pnbParar, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return !FormGAME->isVisible() && FormLobby->pnbReady->isEnabled(); }, 20000));
+        EXPECT_EQ(records, (std::vector<QString>{"1|03|Aninha|2000", "2|02|Bruno|500"}));
+        EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+        EXPECT_TRUE(FormLobby->pnbVoltar->isEnabled());
+
+        // Bruno removed: his slot empties with the server's line in the chat.
+        QTest::mouseClick(FormLobby->lblPlayer[0], Qt::LeftButton);
+        EXPECT_FALSE(FormLobby->pnbKICK->isEnabled()); // not herself
+        QTest::mouseClick(FormLobby->lblPlayer[1], Qt::LeftButton);
+        EXPECT_TRUE(FormLobby->pnbKICK->isEnabled());
+        QTest::mouseClick(FormLobby->pnbKICK, Qt::LeftButton);
+        ASSERT_TRUE(bruno.tcp.Await(M::KickNotice));
+        ASSERT_TRUE(Until([] { return ChatHas("Servidor> \"Bruno\" foi expulso da sala!"); }));
+        EXPECT_TRUE(FormLobby->lblPlayer[1]->text().isEmpty());
+        EXPECT_EQ(FormLobby->ledPlayers->intValue(), 1);
+        storyDone = true;
+        QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
+    });
+    ShowBrowser();
+    QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
+    EXPECT_TRUE(storyDone);
+    EXPECT_FALSE(FormLobby->isVisible());
+    // The browser reads again after the lobby: its refresh shows no room left.
+    EXPECT_EQ(FormLobbyJoin->stgRooms->rowCount(), 0);
+    FormLobbyJoin->close();
+    Tcp->Disconnect();
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("a match of 2 players began"), std::string::npos) << log;
+}
+
+TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
+    const std::string key = Secrets().RoomServerKey;
+    const std::string me = PackNumber(5);
+    const std::string leaveConfirmed = "c\t" + me + "\t" + PackNumber(2) + "\tc";
+    const char* official = "O Servidor é oficial?";
+    struct Case {
+        std::string what;
+        std::vector<Peer::TBatch> conversation;
+        std::string title, text; // empty: nothing said
+        std::string peerKey = "";
+    };
+    std::vector<Case> cases = {
+        {"server down",
+         {{{7, "c"}}},
+         "Erro na Comuniação",
+         "O Servidor foi desligado. Tente novamente mais tarde!"},
+        {"server gone",
+         {{{255, ""}}},
+         "Erro na Comuniação",
+         "O Servidor foi desligado. Tente novamente mais tarde!"},
+        {"down in a match",
+         {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {7, "c"}}},
+         "Erro na Comuniação",
+         "O Servidor foi desligado. Tente novamente mais tarde!"},
+        {"dropped connection", {{}}, "Problema na Conexão", "A conexão caiu!"},
+        {"a frame that does not open",
+         {{{9, "Bruno\tOi"}}},
+         "Problema na Conexão",
+         "A conexão caiu!",
+         "outra chave"},
+        {"unknown code", {{{99, "c"}}}, "error box", "ERRO! Server: Mensagem Inválida!"},
+        {"start state without status", {{{31, ""}}}, "Erro na Comuniação", official},
+        {"a verdict for player 0", {{{51, "c\t" + PackNumber(0)}}}, "Erro na Comuniação", official},
+        {"a stop of player 0", {{{43, "c\t" + PackNumber(0)}}}, "Erro na Comuniação", official},
+        {"removed from the room",
+         {{{11, "c\t" + me}}, {{61, leaveConfirmed}}},
+         "Aviso da Sala",
+         "Você foi expulso da sala!"},
+        {"own leave refused",
+         {{{61, "c\t" + me + "\t" + PackNumber(2) + "\te"}}},
+         "Erro ao Sair",
+         "Ocorreu um erro ao sair da sala!"},
+        {"a lifeline letter out of range", {{{41, "z\tc"}}}, "", ""},
+    };
+    for (uint8_t code : {11, 29, 43, 47, 49, 55, 57, 61, 63})
+        cases.push_back({"code " + std::to_string(code) + " unconfirmed",
+                         {{{code, "x"}}},
+                         "Erro na Comuniação",
+                         official});
+    for (const Case& c : cases) {
+        SeatTwoPlayers();
+        Peer peer(c.peerKey.empty() ? key : c.peerKey, Peer::Conversation{}, c.conversation);
+        ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer.port));
+        Tcp->Cipher.SetKey(key);
+        Tcp->Send(20, "c"); // the peer's cue
+        PopupLog popup;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { FormLobby->CloseAll(); });
+        guard.start(20000);
+        FormLobby->Run();
+        EXPECT_TRUE(guard.isActive()) << c.what << ": the lobby stayed open";
+        EXPECT_FALSE(FormGAME->isVisible()) << c.what;
+        if (c.title.empty()) {
+            EXPECT_TRUE(popup.seen.empty()) << c.what;
+        } else {
+            ASSERT_FALSE(popup.seen.empty()) << c.what;
+            EXPECT_EQ(popup.seen.front(),
+                      std::make_pair(QString::fromUtf8(c.title), QString::fromUtf8(c.text)))
+                << c.what;
+        }
+        Tcp->Disconnect();
+        const std::vector<uint8_t> sent = peer.Finish();
+        if (c.what == "removed from the room") {
+            EXPECT_EQ(sent, (std::vector<uint8_t>{20, 26})) << "the removed player leaves";
+        }
+    }
+
+    // Content that cannot be read stops the receiving for good; the back button then
+    // reads the leave's confirmation itself, so the room browser does not get it.
+    SeatTwoPlayers();
+    Peer peer(key, Peer::Conversation{}, {{{29, "c\t\xF0"}}, {{61, leaveConfirmed}, {21, "c"}}});
+    ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer.port));
+    Tcp->Cipher.SetKey(key);
+    Tcp->Send(20, "c");
+    PopupLog popup;
+    WhenShown(FormLobby, [&] {
+        ASSERT_TRUE(Until([&] { return !popup.seen.empty(); }));
+        EXPECT_EQ(popup.seen.front(),
+                  std::make_pair(QString("error box"),
+                                 QString("Application Error!\nPlease, Close and Run Again...")));
+        QTest::qWait(200);
+        EXPECT_TRUE(FormLobby->isVisible()); // it stays, deaf
+        QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
+    });
+    FormLobby->Run();
+    ASSERT_TRUE(Tcp->Receive(5000));
+    EXPECT_EQ(Tcp->LastCode, 21); // the next read is the next reply
+    Tcp->Disconnect();
+    delete FormLobby; // a lobby whose receiving has ended stays so
+    FormLobby = new TFormLobby(nullptr);
+}
+
+TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
+    SeatTwoPlayers();
+    std::vector<std::pair<uint8_t, std::string>> sent;
+    const auto send = GameHooks.Send;
+    GameHooks.Send = [&](uint8_t code, const std::string& text) { sent.emplace_back(code, text); };
+    PopupLog popup;
+    const auto dispatch = [](uint8_t code, const std::string& body) {
+        EXPECT_TRUE(FormLobby->Dispatch(code, body)) << int{code};
+    };
+    // A leftover of the last match: the new one resets every slot.
+    ZfData->Players(1).Skips = 0;
+    ZfData->Players(2).Prize = 5000;
+    dispatch(49, QuestionNotice("Quanto é 2+2?", 1000, true));
+    ASSERT_TRUE(FormGAME->isVisible());
+    for (int n : {1, 2}) {
+        const TPlayerSlot& slot = ZfData->Players(n);
+        EXPECT_TRUE(slot.InGame && !slot.Ready && slot.Prize == 0 && slot.Skips == 3 && slot.Cards == 1 &&
+                    slot.Signs == 1 && slot.Students == 1)
+            << n;
+    }
+    EXPECT_EQ(ZfData->CurrentPlayer, 1);
+    EXPECT_EQ(LineColour(1), "yellow");
+    EXPECT_EQ(LineColour(2), "white");
+    EXPECT_EQ(FormGAME->lblResp[0]->text(), "um");
+
+    // One lifeline request at a time; a refused skip restarts the clock on the same question.
+    QTest::qWait(1100);
+    QTest::mouseClick(FormGAME->pnbPular[0], Qt::LeftButton);
+    QTest::mouseClick(FormGAME->pnbCartas, Qt::LeftButton);
+    EXPECT_EQ(sent, (std::vector<std::pair<uint8_t, std::string>>{{40, "c\te"}}));
+    dispatch(41, "e\tn");
+    EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
+    EXPECT_TRUE(FormGAME->Turn.Counting());
+    EXPECT_EQ(ZfData->Question, "Quanto é 2+2?");
+    for (auto* skip : FormGAME->pnbPular)
+        EXPECT_FALSE(skip->isEnabled());
+
+    // Cards of value 2 with answers 1 and 3 blank those two.
+    QTest::mouseClick(FormGAME->pnbCartas, Qt::LeftButton);
+    ASSERT_EQ(sent.back(), std::make_pair(uint8_t{40}, std::string("c\tf")));
+    dispatch(41, "f\tc\t2\t1\t3");
+    EXPECT_EQ(FormPOPUP->CardValue, 2);
+    EXPECT_TRUE(FormGAME->lblResp[0]->text().isEmpty());
+    EXPECT_EQ(FormGAME->lblResp[1]->text(), "dois");
+    EXPECT_TRUE(FormGAME->lblResp[2]->text().isEmpty());
+    EXPECT_EQ(FormGAME->lblResp[3]->text(), "quatro");
+    EXPECT_EQ(ZfData->Current().Cards, 0);
+
+    // Refused signs: no uses left, and the clock goes on.
+    QTest::mouseClick(FormGAME->pnbPlacas, Qt::LeftButton);
+    ASSERT_EQ(sent.back(), std::make_pair(uint8_t{40}, std::string("c\tg")));
+    dispatch(41, "g\tn");
+    EXPECT_FALSE(FormGAME->pnbPlacas->isEnabled());
+    EXPECT_TRUE(FormGAME->Turn.Counting());
+
+    // Chat reaches both chats; another player's wrong answer turns his line red.
+    dispatch(9, "Bruno\tBoa sorte!");
+    EXPECT_TRUE(ChatHas("Bruno> Boa sorte!"));
+    EXPECT_TRUE(FormGAME->tmmChat->toPlainText().endsWith("Bruno> Boa sorte!"));
+    dispatch(51, "e\t" + PackNumber(6));
+    EXPECT_EQ(LineColour(2), "red");
+    EXPECT_FALSE(ZfData->Players(2).InGame);
+    dispatch(51, "c\t" + PackNumber(77)); // nobody's: nothing changes
+
+    // Results without triples: the screen closes, no records.
+    dispatch(47, "c");
+    EXPECT_FALSE(FormGAME->isVisible());
+    EXPECT_FALSE(FormRanking->isVisible());
+    EXPECT_TRUE(FormLobby->pnbReady->isEnabled());
+
+    // The owner's controls follow PlayerLeft's new owner.
+    dispatch(61, "c\t" + PackNumber(6) + "\t" + PackNumber(1) + "\t" + PackNumber(5));
+    EXPECT_TRUE(ZfData->Players(1).Admin);
+    EXPECT_FALSE(FormLobby->pnbINICIAR->isHidden());
+    EXPECT_FALSE(FormLobby->pnbKICK->isHidden());
+    EXPECT_TRUE(FormLobby->pnbAdicionar->isEnabled());
+    EXPECT_TRUE(ChatHas("Servidor> \"Bruno\" saiu da sala!"));
+    // A package the server does not have is not chosen.
+    FormLobby->lbxServerPackages->clear();
+    FormLobby->lbxServerPackages->addItem("1)Pacote Básico");
+    dispatch(55, "c\t" + PackNumber(9));
+    EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
+    dispatch(55, "c\t" + PackNumber(1));
+    EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 1);
+    EXPECT_TRUE(FormLobby->pnbRemover->isEnabled());
+    dispatch(57, "c\t" + PackNumber(1));
+    EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
+    GameHooks.Send = send;
+}
