@@ -7,6 +7,7 @@
 #include "game.h"
 #include "hooks.h"
 #include "layout.h"
+#include "logfile.h"
 #include "onlineforms.h"
 #include "picturebutton.h"
 #include "platform.h"
@@ -300,9 +301,11 @@ void TFormLobby::done(int result) {
 }
 
 void TFormLobby::Run() {
+    LogLine("ONLINE: in the room \"" + ToCp1252(lblSala->text()) + "\"");
     raise();
     ShowModal();
     ReceiveThread.WaitPaused();
+    LogLine("ONLINE: out of the room");
 }
 
 void TFormLobby::CloseAll() {
@@ -394,6 +397,7 @@ bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
     if (code == 9) {
         const std::string nick = CutToken(rest, '\t');
         const std::string text = CutToken(rest, '\t');
+        LogLine("ONLINE: a chat line from " + nick);
         AddChatLine(nick + "> " + text);
         return true;
     }
@@ -415,7 +419,10 @@ bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
         confirmedThen([&] {
             const int64_t id = UnpackNumber(CutToken(rest, '\t'));
             const std::string flag = CutToken(rest, '\t');
-            if (const int n = SlotOf(id)) ZfData->Players(n).Ready = flag == "1";
+            if (const int n = SlotOf(id)) {
+                ZfData->Players(n).Ready = flag == "1";
+                LogLine("ONLINE: " + ZfData->Players(n).Name + (flag == "1" ? " is ready" : " is not ready"));
+            }
             ShowPlayers();
             pnbReady->setEnabled(true);
         });
@@ -445,6 +452,8 @@ bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
     case 63:
         if (!confirmed) return CommunicationError(), true;
         if (!ApplyPlayerInfo(rest)) return false;
+        LogLine("ONLINE: " + ZfData->Players(static_cast<int>(UnpackNumber(CutToken(rest, '\t')))).Name +
+                " is in the room");
         ShowPlayers();
         break;
     default:
@@ -464,6 +473,7 @@ void TFormLobby::OnKicked(std::string fields) {
     const int n = SlotOf(id);
     if (!n) return;
     TPlayerSlot& slot = ZfData->Players(n);
+    LogLine("ONLINE: " + slot.Name + " was removed from the room");
     AddChatLine("Servidor> \"" + slot.Name + "\" foi expulso da sala!");
     slot.InGame = slot.Active = slot.Present = false;
     slot.Prize = slot.Id = 0;
@@ -484,9 +494,13 @@ void TFormLobby::OnPlayerLeft(std::string fields) {
             TPlayerSlot& slot = ZfData->Players(n);
             if (slot.Id == id) {
                 slot.Active = slot.Present = slot.Admin = false;
+                LogLine("ONLINE: " + slot.Name + " left the room");
                 AddChatLine("Servidor> \"" + slot.Name + "\" saiu da sala!");
             }
-            if (mode == 1 && slot.Id == admin) slot.Admin = true;
+            if (mode == 1 && slot.Id == admin) {
+                slot.Admin = true;
+                LogLine("ONLINE: " + slot.Name + " owns the room");
+            }
         }
     }
     ShowPlayers();

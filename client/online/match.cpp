@@ -2,6 +2,8 @@
 // through the lobby's dispatcher, one at a time.
 #include "lobby.h"
 
+#include "logfile.h"
+
 #include "clicklabel.h"
 #include "cp1252.h"
 #include "game.h"
@@ -62,6 +64,8 @@ void OnQuestion(std::string fields) {
     ZfData->ValueStop = static_cast<int32_t>(UnpackNumber(CutToken(fields, '\t')));
     ZfData->ValueRight = static_cast<int32_t>(UnpackNumber(CutToken(fields, '\t')));
     const bool newMatch = CutTokenInt(fields, '\t') == 1;
+    LogLine("ONLINE: a question worth " + std::to_string(ZfData->ValueRight) +
+            (newMatch ? ", a new match" : ""));
     FormGAME->lblUnique->hide();
     if (newMatch && MusicChannel) {
         MusicChannel->FadeDownWait(0, 10);
@@ -105,6 +109,7 @@ void OnAnswerResult(std::string fields) {
     if (id == 0) return CommunicationError();
     const int n = SlotOf(id);
     if (!n) return;
+    LogLine("ONLINE: " + ZfData->Players(n).Name + (right ? " answered right" : " answered wrong"));
     if (OwnSlot(n))
         FormGAME->ApplyAnswer(right, n);
     else
@@ -120,6 +125,7 @@ void OnPlayerStopped(std::string fields) {
     if (id == 0) return CommunicationError();
     const int n = SlotOf(id);
     if (!n) return;
+    LogLine("ONLINE: " + ZfData->Players(n).Name + " stopped");
     if (OwnSlot(n))
         FormGAME->ApplyStop(n);
     else
@@ -131,6 +137,7 @@ void OnLifelineResult(std::string fields) {
     const std::string letter = CutToken(fields, '\t').substr(0, 1);
     const bool granted = CutToken(fields, '\t').substr(0, 1) == "c";
     TPlayerSlot& slot = ZfData->Current();
+    LogLine("ONLINE: lifeline \"" + letter + (granted ? "\" granted" : "\" refused"));
     if (letter.empty() || letter[0] < 'e' || letter[0] > 'h') {
         slot.LifelineFree = true;
         return FormLobby->CloseAll();
@@ -187,11 +194,14 @@ void OnLifelineResult(std::string fields) {
 
 void OnRoundResults(std::string fields) {
     const bool hadResults = !fields.empty();
+    LogLine("ONLINE: the match ended");
     while (!fields.empty()) {
         const int64_t id = UnpackNumber(CutToken(fields, '\t'));
         const int64_t prize = UnpackNumber(CutToken(fields, '\t'));
         const int64_t questions = UnpackNumber(CutToken(fields, '\t'));
         if (const int n = SlotOf(id)) {
+            LogLine("ONLINE: result of " + ZfData->Players(n).Name + ": " + std::to_string(prize) + " in " +
+                    std::to_string(questions) + " questions");
             ZfData->Players(n).Prize = static_cast<int32_t>(prize);
             ZfData->Players(n).Questions = static_cast<uint16_t>(questions);
         }

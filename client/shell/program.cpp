@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -40,6 +41,10 @@ void RequestQuit() {
         dialog->reject();
         if (QApplication::activeModalWidget() == w) break;
     }
+    // A screen that holds on for a moment (a pop-up, a turn on the clock), or one that comes
+    // back while the others unwind (the menu after the online screens): asked again shortly,
+    // until the program has ended.
+    QTimer::singleShot(100, RequestQuit);
 }
 
 static sigset_t TerminationSignals() {

@@ -176,8 +176,9 @@ inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::stri
 // right or wrong on purpose.
 inline constexpr int64_t kTestPackage = 7;
 
-// Package 7: fifteen questions of each level; question "B4" has answer (4 % 4) + 1 right.
-inline void WriteTestPackage(const fs::path& data) {
+// Package 7: fifteen questions of each level; question "B4" has answer (4 % 4) + 1 right,
+// or every question the answer `right` when it is given.
+inline void WriteTestPackageWith(const fs::path& data, int right) {
     fs::create_directories(data / "packages");
     std::string text = WritePackageLine(
         {.kind = TPackageLine::TKind::Package, .number = kTestPackage, .name = "Pacote de Teste"});
@@ -186,11 +187,11 @@ inline void WriteTestPackage(const fs::path& data) {
         {.kind = TPackageLine::TKind::Group, .number = 71, .time = "00:00:00", .total = 60, .category = 70});
     for (char level : std::string("ABCD"))
         for (int i = 1; i <= 15; ++i) {
-            const int right = i % 4 + 1;
+            const int answer = right ? right : i % 4 + 1;
             TQuestionRecord q{std::string("Pergunta ") + level + std::to_string(i) + ": a certa e a " +
-                                  std::to_string(right),
+                                  std::to_string(answer),
                               {"um", "dois", "tres", "quatro"},
-                              right};
+                              answer};
             text += WritePackageLine({.kind = TPackageLine::TKind::Question,
                                       .number = 71,
                                       .level = std::string(1, level),
@@ -204,6 +205,10 @@ inline int RightOf(const std::string& question) {
 }
 inline int WrongOf(const std::string& question) {
     return RightOf(question) % 4 + 1;
+}
+
+inline void WriteTestPackage(const fs::path& data) {
+    WriteTestPackageWith(data, 0);
 }
 
 } // namespace serverrun
