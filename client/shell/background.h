@@ -57,4 +57,3 @@ extern TFormBG* FormBG;
 QString AlreadyRunningText(const std::string& matchedEntry);
 QString ResolutionText();
 bool ScreenFitsGame(const QSize& screen);
-

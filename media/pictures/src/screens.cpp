@@ -515,7 +515,8 @@ QImage Salas() {
                    {QStringLiteral("Nº"), QStringLiteral("SALA"), QString(), QStringLiteral("JOG.")});
     // A small padlock over the column that marks protected rooms.
     {
-        const QRectF lock(rooms::header.left() + 77 + 6, rooms::header.top() + 5, 13, 16);
+        const double column = rooms::header.left() + rooms::columns[0] + rooms::columns[1];
+        const QRectF lock(column + (rooms::columns[2] - 13) / 2.0, rooms::header.top() + 5, 13, 16);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(pal::goldLight, 2));
         p.setBrush(Qt::NoBrush);
