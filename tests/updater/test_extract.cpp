@@ -1,0 +1,195 @@
+// Taking members out of real ZIP archives written here with libarchive: the members a
+// mask names, into a folder made on the way, with progress; and hostile or damaged
+// archives, which fail before anything is written anywhere.
+#include "extract.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Member {
+    std::string name;
+    std::string data;
+    mode_t type = AE_IFREG;
+    std::string link = "";
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteZip(const fs::path& file, const std::vector<Member>& members) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+    for (const Member& m : members) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, m.name.c_str());
+        archive_entry_set_filetype(e, m.type);
+        archive_entry_set_perm(e, 0644);
+        if (m.type == AE_IFLNK) archive_entry_set_symlink(e, m.link.c_str());
+        if (m.type == AE_IFREG) archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
+        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << m.name;
+        if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// A member's type as the central directory gives it (the high half of its attributes):
+// what a hand-made archive can claim and libarchive's writer would not write.
+void ClaimType(const fs::path& file, uint16_t mode) {
+    std::string bytes = ReadAll(file);
+    const size_t at = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 5] = 3; // made on Unix
+    bytes[at + 40] = static_cast<char>(mode & 0xFF);
+    bytes[at + 41] = static_cast<char>(mode >> 8);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class Extraction : public testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::path(testing::TempDir()) / ("extract-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "program" / "images");
+        zip = root / "download.zip";
+    }
+    // Every file under the test's folder but the archive.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (!e.is_directory() && e.path() != zip) found.push_back(fs::relative(e.path(), root).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path root, zip;
+};
+
+} // namespace
+
+TEST_F(Extraction, TheMaskedMembersGoIntoTheFolderWithProgress) {
+    const std::string big(300000, 'x');
+    WriteZip(zip, {{"quibo.vll", "new client"},
+                   {"images/", "", AE_IFDIR},
+                   {"images/_fundo.jpg", big},
+                   {"packlist.102", "lista"}});
+    std::ofstream(root / "program" / "quibo.vll") << "old client, longer than the new";
+    std::vector<int> seen;
+    std::vector<std::string> boxes;
+    const auto box = [&](const char* text) { boxes.push_back(text); };
+    const fs::path patch = root / "program" / "patch"; // made on the way
+    EXPECT_EQ(ExtractFromArchive(
+                  zip.string(), patch.string(), "*.*", [&](int p) { seen.push_back(p); }, box),
+              TExtractResult::Extracted);
+    EXPECT_EQ(ReadAll(patch / "quibo.vll"), "new client");
+    EXPECT_EQ(ReadAll(patch / "images" / "_fundo.jpg"), big);
+    EXPECT_FALSE(fs::exists(zip)); // deleted once used
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(boxes.empty());
+
+    // One member by its name, over the file already there.
+    WriteZip(zip, {{"quibo.vll", "new client"}, {"packlist.102", "lista"}});
+    EXPECT_EQ(ExtractFromArchive(zip.string(), (root / "program").string(), "quibo.vll", nullptr, box),
+              TExtractResult::Extracted);
+    EXPECT_EQ(ReadAll(root / "program" / "quibo.vll"), "new client");
+    EXPECT_FALSE(fs::exists(root / "program" / "packlist.102"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Extraction, HostileAndDamagedArchivesWriteNothing) {
+    const auto good = [](const fs::path& file) { WriteZip(file, {{"a.txt", "aaa"}, {"b.txt", "bbb"}}); };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* mask = "*.*";
+        TExtractResult result = TExtractResult::Failed;
+    } cases[] = {
+        {"a parent part",
+         [](const fs::path& f) {
+             WriteZip(f, {{"a.txt", "a"}, {"../x", "evil"}});
+         }},
+        {"a deeper parent part",
+         [](const fs::path& f) {
+             WriteZip(f, {{"a/../../x", "evil"}});
+         }},
+        {"a backslashed parent",
+         [](const fs::path& f) {
+             WriteZip(f, {{"..\\x", "evil"}});
+         }},
+        {"an absolute name",
+         [this](const fs::path& f) {
+             WriteZip(f, {{"a.txt", "a"}, {(root / "x").string(), "evil"}});
+         }},
+        {"a drive",
+         [](const fs::path& f) {
+             WriteZip(f, {{"C:/x", "evil"}});
+         }},
+        {"a link",
+         [](const fs::path& f) {
+             WriteZip(f, {{"a.txt", "a"}, {"x", "", AE_IFLNK, "/etc/passwd"}});
+         }},
+        {"a device",
+         [](const fs::path& f) {
+             WriteZip(f, {{"x", "evil"}});
+             ClaimType(f, 0x21A4); // a character device
+         }},
+        {"no member matches", good, "quibo.exe"},
+        {"cut in half",
+         [&](const fs::path& f) {
+             good(f);
+             const std::string bytes = ReadAll(f);
+             std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+         }},
+        {"not an archive", [](const fs::path& f) { std::ofstream(f) << "<html>404</html>"; }},
+        {"empty", [](const fs::path& f) { std::ofstream(f) << ""; }},
+        {"missing", [](const fs::path&) {}},
+        {"an empty mask", good, "", TExtractResult::MaskRefused},
+        {"a mask that climbs", good, "../*", TExtractResult::MaskRefused},
+    };
+    for (const auto& c : cases) {
+        fs::remove(zip);
+        fs::remove_all(root / "program" / "patch");
+        c.make(zip);
+        std::vector<std::string> boxes;
+        EXPECT_EQ(ExtractFromArchive(zip.string(), (root / "program" / "patch").string(), c.mask, nullptr,
+                                     [&](const char* text) { boxes.push_back(text); }),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(boxes, std::vector<std::string>{ExtractErrorText(c.result)}) << c.what;
+        EXPECT_EQ(Files(), std::vector<std::string>{}) << c.what << ": something was written";
+        EXPECT_FALSE(fs::exists(zip)) << c.what;
+    }
+    EXPECT_EQ(std::string(ExtractErrorText(TExtractResult::NoLibrary)), "VKX: Cannot start! (DLL?)");
+}
+
+TEST_F(Extraction, AStoppedExtractionLeavesNoPartOfAMember) {
+    WriteZip(zip, {{"a.txt", std::string(200000, 'a')}, {"b.txt", std::string(200000, 'b')}});
+    std::ofstream(root / "program" / "b.txt") << "kept";
+    TMGCompress compress;
+    compress.ProgressTarget = [&](int percent) {
+        if (percent >= 60) compress.Aborted = true;
+    };
+    EXPECT_EQ(compress.Extract(zip.string(), (root / "program").string(), "*"), TExtractResult::Failed);
+    EXPECT_EQ(compress.Why, "stopped");
+    EXPECT_EQ(ReadAll(root / "program" / "b.txt"), "kept");
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
