@@ -1,0 +1,70 @@
+#include "configfile.h"
+
+#include "files.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+bool TConfigFile::OpenConfig(const std::string& path, bool writeBack) {
+    lines_.clear();
+    path_ = path;
+    writeBack_ = writeBack;
+    std::string text;
+    if (!std::filesystem::exists(path) || !ReadFileText(path, &text)) return false;
+    for (std::string& line : SplitLines(text))
+        if (!line.empty()) lines_.push_back(std::move(line));
+    return true;
+}
+
+std::vector<std::string>::iterator TConfigFile::Find(const std::string& name) {
+    return std::find_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+        return line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+               line[name.size()] == '=';
+    });
+}
+
+std::string TConfigFile::ReadString(const std::string& name) const {
+    const auto line = const_cast<TConfigFile*>(this)->Find(name);
+    return line == lines_.end() ? std::string() : line->substr(name.size() + 1);
+}
+
+bool TConfigFile::ReadBool(const std::string& name) const {
+    std::string value = ReadString(name);
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return value == "1" || value == "true";
+}
+
+bool TConfigFile::WriteString(const std::string& name, const std::string& value) {
+    if (name.empty() || name.find('=') != std::string::npos) return false;
+    // One line per setting: a line break in the value would make another.
+    std::string line = name + "=" + value;
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }),
+               line.end());
+    const auto found = Find(name);
+    if (found == lines_.end())
+        lines_.push_back(line);
+    else
+        *found = line;
+    return true;
+}
+
+bool TConfigFile::WriteBool(const std::string& name, bool value, bool asWords) {
+    return WriteString(name, asWords ? (value ? "true" : "false") : (value ? "1" : "0"));
+}
+
+bool TConfigFile::CloseConfig() {
+    bool saved = true;
+    if (writeBack_ && !lines_.empty()) {
+        std::vector<std::string> sorted = lines_;
+        std::sort(sorted.begin(), sorted.end());
+        std::string text;
+        for (const std::string& line : sorted)
+            text += line + "\r\n";
+        saved = WriteFileAtomically(path_, text, nullptr, 0600);
+    }
+    lines_.clear();
+    return saved;
+}

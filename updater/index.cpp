@@ -1,0 +1,89 @@
+#include "index.h"
+
+#include "cipher.h"
+#include "settings.h"
+#include "text.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+std::string Rc4(const std::string& key, const std::string& data) {
+    std::array<uint8_t, 256> s{};
+    for (size_t i = 0; i < 256; ++i)
+        s[i] = static_cast<uint8_t>(i);
+    if (!key.empty()) {
+        uint8_t j = 0;
+        for (size_t i = 0; i < 256; ++i) {
+            j = static_cast<uint8_t>(j + s[i] + static_cast<uint8_t>(key[i % key.size()]));
+            std::swap(s[i], s[j]);
+        }
+    }
+    std::string out(data.size(), '\0');
+    uint8_t i = 0, j = 0;
+    for (size_t n = 0; n < data.size(); ++n) {
+        i = static_cast<uint8_t>(i + 1);
+        j = static_cast<uint8_t>(j + s[i]);
+        std::swap(s[i], s[j]);
+        out[n] = static_cast<char>(static_cast<uint8_t>(data[n]) ^ s[static_cast<uint8_t>(s[i] + s[j])]);
+    }
+    return out;
+}
+
+namespace {
+
+std::string Sha1(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+} // namespace
+
+std::string IndexPassphrase(const std::string& baseName) {
+    std::string name = baseName;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name + Secrets().IndexPassphraseSuffix;
+}
+
+std::optional<std::vector<std::string>> OpenIndex(const std::vector<std::string>& fileLines,
+                                                  const std::string& passphrase) {
+    std::string joined;
+    for (const std::string& line : fileLines)
+        joined += line + "\r\n";
+    try {
+        return SplitLines(Rc4(Sha1(passphrase), Base64Decode(joined)));
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+std::string SealIndex(const std::string& plaintext, const std::string& passphrase) {
+    return Base64Encode(Rc4(Sha1(passphrase), plaintext));
+}
+
+TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& index) {
+    if (lines.empty() || lines[0] != "[VERSION]") return TIndexProblem::Corrupt;
+    index.Hosts.clear();
+    index.FilesMd5.clear();
+    index.Servers.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const auto next = [&] { return i + 1 < lines.size() ? lines[i + 1] : std::string(); };
+        std::vector<std::string>* list = line == "[LINKS]"                         ? &index.Hosts
+                                         : line == "[TARGET]" || line == "[FILES]" ? &index.FilesMd5
+                                         : line == "[SERVERS]"                     ? &index.Servers
+                                                                                   : nullptr;
+        if (line == "[VERSION]") index.ServerVersion = next();
+        if (line == "[SWITCH]") index.Switches = next();
+        if (!list) continue;
+        for (size_t k = i + 1; k < lines.size() && (lines[k].empty() || lines[k][0] != '['); ++k)
+            list->push_back(lines[k]);
+    }
+    if (index.Hosts.empty()) return TIndexProblem::NoUrl;
+    if (index.FilesMd5.empty()) return TIndexProblem::NoFiles;
+    return TIndexProblem::None;
+}

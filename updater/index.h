@@ -1,0 +1,36 @@
+// The update index: "quibo.ufp" as the mirrors serve it (one Base64 line of RC4 under the
+// SHA-1 of a pass phrase) and the sections of its text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TUpdateIndex {
+    std::string ServerVersion;
+    std::string Switches;
+    std::vector<std::string> Hosts;    // [LINKS]
+    std::vector<std::string> FilesMd5; // [TARGET] and [FILES]: "name=digest", the target first
+    std::vector<std::string> Servers;  // [SERVERS]: "host:port"
+
+    // Switch n (1-6) is on when its character is "1".
+    bool Switch(size_t n) const { return n >= 1 && n <= Switches.size() && Switches[n - 1] == '1'; }
+};
+
+enum class TIndexProblem { None, Corrupt, NoUrl, NoFiles };
+
+// Plain RC4 (no key-stream bytes dropped): the same call encrypts and decrypts.
+std::string Rc4(const std::string& key, const std::string& data);
+
+// The index pass phrase of a base name: the name lower-cased and the settings' suffix.
+std::string IndexPassphrase(const std::string& baseName);
+
+// The file's lines joined with CR LF, Base64-decoded and decrypted, split into lines;
+// nothing when the text is not Base64.
+std::optional<std::vector<std::string>> OpenIndex(const std::vector<std::string>& fileLines,
+                                                  const std::string& passphrase);
+// The publisher's side: the plaintext as the one line of the file.
+std::string SealIndex(const std::string& plaintext, const std::string& passphrase);
+
+// The sections of the plaintext's lines into `index`; what is wrong with it, if anything.
+TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& index);
