@@ -60,13 +60,6 @@ QListWidgetItem* PackageLine(QListWidget* list, int64_t number) {
     return nullptr;
 }
 
-// The first slot that holds the player, 0 when none does.
-int SlotOf(int64_t id) {
-    for (int n = 1; n <= kMaxPlayers; ++n)
-        if (ZfData->Players(n).Id == id) return n;
-    return 0;
-}
-
 const char* kListStyle =
     "QListWidget { color: white; background: transparent; border: none;"
     " font: bold 14px 'Liberation Sans'; }"
@@ -76,6 +69,12 @@ const char* kChatStyle =
     "color: white; background: transparent; border: none; font: bold 13px 'Liberation Sans';";
 
 } // namespace
+
+int SlotOf(int64_t id) {
+    for (int n = 1; n <= kMaxPlayers; ++n)
+        if (ZfData->Players(n).Id == id) return n;
+    return 0;
+}
 
 // --- the receive thread -------------------------------------------------------------------
 

@@ -122,6 +122,9 @@ class TFormLobby : public TClientForm {
     TClientThread ReceiveThread;
 };
 
+// The first slot that holds the player with this id, 0 when none does.
+int SlotOf(int64_t id);
+
 // The online match, driven by the lobby's dispatcher: the notices of the room server
 // applied to the question screen and the player slots.
 void OnQuestion(std::string fields);

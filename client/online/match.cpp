@@ -22,12 +22,6 @@
 
 namespace {
 
-int SlotOf(int64_t id) {
-    for (int n = 1; n <= kMaxPlayers; ++n)
-        if (ZfData->Players(n).Id == id) return n;
-    return 0;
-}
-
 bool OwnSlot(int n) {
     return ZfData->Players(n).Id == TcpParams.PlayerId;
 }
