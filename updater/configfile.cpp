@@ -31,9 +31,7 @@ std::string TConfigFile::ReadString(const std::string& name) const {
 }
 
 bool TConfigFile::ReadBool(const std::string& name) const {
-    std::string value = ReadString(name);
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    const std::string value = AsciiLower(ReadString(name));
     return value == "1" || value == "true";
 }
 

@@ -44,9 +44,7 @@ std::string Sha1(const std::string& text) {
 } // namespace
 
 std::string IndexPassphrase(const std::string& baseName) {
-    std::string name = baseName;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name + Secrets().IndexPassphraseSuffix;
+    return AsciiLower(baseName) + Secrets().IndexPassphraseSuffix;
 }
 
 std::optional<std::vector<std::string>> OpenIndex(const std::vector<std::string>& fileLines,

@@ -74,11 +74,6 @@ const TRow kRows[] = {
 
 const char* const kCodes[] = {"pt-br", "en-us", "ge-de"};
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 } // namespace
 
 int SelectLanguage(const std::string& langFile, bool writeDefault) {
@@ -88,16 +83,16 @@ int SelectLanguage(const std::string& langFile, bool writeDefault) {
     // Trimmed as a whole: a second line stays inside and matches nothing.
     const size_t first = text.find_first_not_of(" \t\r\n");
     const size_t last = text.find_last_not_of(" \t\r\n");
-    text = first == std::string::npos ? "" : Lower(text.substr(first, last - first + 1));
+    text = first == std::string::npos ? "" : AsciiLower(text.substr(first, last - first + 1));
     for (int n = 0; n < 3; ++n)
         if (text == kCodes[n]) return n + 1;
     return 0;
 }
 
 std::string LangText(int languageIndex, const std::string& key) {
-    const std::string wanted = Lower(key);
+    const std::string wanted = AsciiLower(key);
     for (const TRow& row : kRows) {
-        if (Lower(row.key) != wanted) continue;
+        if (AsciiLower(row.key) != wanted) continue;
         std::string rest = std::string(row.portuguese) + "|" + row.english + "|" + row.english;
         std::string field;
         for (int n = 0; n < languageIndex; ++n)

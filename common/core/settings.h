@@ -16,6 +16,9 @@ struct TSecrets {
     std::string IndexPassphraseSuffix; // update index: base name + this suffix
     std::string MirrorUser;            // HTTP mirrors, Basic authentication
     std::string MirrorPassword;
+    std::string UpdateBase;       // where the update index is fetched, without a trailing "/"
+    std::string NewsAddress;      // the news text fetched before the index
+    std::string ReleasePublicKey; // 32 bytes: the Ed25519 key that signs every update archive
 };
 
 const char* const kSecretsFileName = "secrets.cfg";

@@ -37,6 +37,12 @@ uint16_t UnpackLength(const std::string& text);
 // Mode 1 pads in front, mode 2 behind, mode 0 centres (the extra fill goes behind).
 std::string PadText(const std::string& text, int width, char fill, int mode);
 
+// The text with A-Z turned into a-z; other bytes kept.
+std::string AsciiLower(std::string text);
+
+// Sorted by their text, case ignored (A-Z as a-z); equal ones keep their order.
+void SortIgnoringCase(std::vector<std::string>& lines);
+
 // Leading and trailing blanks and control characters (codes 0..32) removed.
 std::string TrimBlanks(const std::string& text);
 

@@ -1,3 +1,12 @@
 quibo_test(test_extract LABEL unit SOURCES updater/test_extract.cpp LIBS updater_core PkgConfig::LIBARCHIVE)
 quibo_test(test_index LABEL unit SOURCES updater/test_index.cpp LIBS updater_core)
 quibo_test(test_language LABEL unit SOURCES updater/test_language.cpp LIBS updater_core)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+quibo_test(test_download LABEL net SOURCES updater/test_download.cpp LIBS updater_core PkgConfig::HTTPLIB)
+quibo_test(test_packlist LABEL unit SOURCES updater/test_packlist.cpp LIBS updater_core)
+quibo_test(test_compress LABEL unit SOURCES updater/test_compress.cpp LIBS updater_core)
+find_program(QUIBO_OPENSSL_PROGRAM openssl REQUIRED)
+find_program(QUIBO_BASE64_PROGRAM base64 REQUIRED)
+quibo_test(test_signature LABEL unit SOURCES updater/test_signature.cpp LIBS updater_core)
+target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
+  BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")

@@ -1,0 +1,121 @@
+// A real HTTP mirror on 127.0.0.1 for the updater's tests: serves a folder, wants the
+// mirrors' Basic authentication, and can be told to be slow, to fail a file a number of
+// times, or to break a file off in the middle.
+#pragma once
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TMirror {
+  public:
+    explicit TMirror(std::filesystem::path root, int delayMs = 0)
+        : root_(std::move(root)), delayMs_(delayMs) {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            Serve(request, response);
+        });
+        // One request per connection, so stopping never waits for an idle kept-alive one.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TMirror() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return port_; }
+
+    // The next `times` requests of the path are answered with that status.
+    void Fail(const std::string& path, int times, int status = 500) {
+        std::lock_guard lock(mutex_);
+        failures_[path] = {times, status};
+    }
+    // The next request of the path gets half the file, then the connection closes.
+    void Cut(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        cuts_[path] = true;
+    }
+    struct TRequest {
+        std::string path, version, authorization, userAgent, acceptEncoding;
+    };
+    std::vector<TRequest> Requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    int Count(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : Requests())
+            n += r.path == path;
+        return n;
+    }
+
+  private:
+    void Serve(const httplib::Request& request, httplib::Response& response) {
+        bool cut = false;
+        int status = 0;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back({request.path, request.version, request.get_header_value("Authorization"),
+                                 request.get_header_value("User-Agent"),
+                                 request.get_header_value("Accept-Encoding")});
+            auto failure = failures_.find(request.path);
+            if (failure != failures_.end() && failure->second.first > 0) {
+                --failure->second.first;
+                status = failure->second.second;
+            }
+            cut = cuts_.erase(request.path) > 0;
+        }
+        if (delayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+        // "mossgate:vorth", the mirrors' default credentials.
+        if (request.get_header_value("Authorization") != "Basic bW9zc2dhdGU6dm9ydGg=") {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"mirror\"");
+            return;
+        }
+        if (status) {
+            response.status = status;
+            response.set_content("failure page", "text/plain");
+            return;
+        }
+        const std::filesystem::path file = root_ / request.path.substr(1);
+        if (request.path.find("..") != std::string::npos || !std::filesystem::is_regular_file(file)) {
+            response.status = 404;
+            response.set_content("not here", "text/plain");
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        auto body = std::make_shared<std::string>(bytes.str());
+        if (!cut) {
+            response.set_content(*body, "application/octet-stream");
+            return;
+        }
+        response.set_content_provider(body->size(), "application/octet-stream",
+                                      [body](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write(body->data(), body->size() / 2);
+                                          return false;
+                                      });
+    }
+
+    std::filesystem::path root_;
+    int delayMs_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::pair<int, int>> failures_;
+    std::map<std::string, bool> cuts_;
+    std::vector<TRequest> requests_;
+};

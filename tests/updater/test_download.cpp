@@ -1,0 +1,145 @@
+// Downloads from a real HTTP mirror on 127.0.0.1: what every request carries, and the
+// retries: a failing answer is asked again after a growing pause until it succeeds, a 404
+// ends at once, and only the stop button ends a mirror that refuses connections.
+#include "http.h"
+#include "updater/mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Download : public testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::path(testing::TempDir()) / ("download-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "mirror" / "quibo");
+        std::mt19937 random(5);
+        body.resize(300 * 1024);
+        for (char& c : body)
+            c = static_cast<char>(random());
+        std::ofstream(root / "mirror" / "quibo" / "_fundo.jpg", std::ios::binary) << body;
+        http.User = "mossgate";
+        http.Password = "vorth";
+        http.Wait = [this](int ms) { pauses.push_back(ms); };
+    }
+    fs::path root;
+    std::string body;
+    THttpClient http;
+    std::vector<int> pauses;
+};
+
+TEST_F(Download, EveryRequestCarriesTheMirrorsHeadersAndCredentials) {
+    TMirror mirror(root / "mirror");
+    long long lastReceived = 0, lastTotal = 0;
+    http.Progress = [&](long long received, long long total) {
+        EXPECT_GE(received, lastReceived);
+        lastReceived = received;
+        lastTotal = total;
+    };
+    const fs::path file = root / "_fundo.jpg";
+    ASSERT_EQ(http.DownloadFile(mirror.Base() + "/quibo/_fundo.jpg", file), TDownload::Done);
+    EXPECT_EQ(ReadAll(file), body);
+    EXPECT_EQ(lastReceived, static_cast<long long>(body.size()));
+    EXPECT_EQ(lastTotal, static_cast<long long>(body.size()));
+    const auto requests = mirror.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(requests[0].acceptEncoding, "gzip, deflate");
+
+    http.Progress = nullptr;
+    // Spaces are sent as %20; the mirror finds the file by its decoded name.
+    fs::copy_file(root / "mirror" / "quibo" / "_fundo.jpg", root / "mirror" / "quibo" / "a b.jpg");
+    EXPECT_EQ(http.DownloadFile(mirror.Base() + "/quibo/a b.jpg", root / "ab.jpg"), TDownload::Done);
+    EXPECT_EQ(ReadAll(root / "ab.jpg"), body);
+}
+
+TEST_F(Download, FailuresAreAskedAgainUntilTheyEnd) {
+    const struct {
+        const char* name;
+        int failures, status;
+        bool cut;
+        TDownload result;
+        int requests;
+    } cases[] = {
+        {"three 500 answers, then the file", 3, 500, false, TDownload::Done, 4},
+        {"a 503 answer, then the file", 1, 503, false, TDownload::Done, 2},
+        {"broken off in the middle, then the file", 0, 0, true, TDownload::Done, 2},
+        {"a 404 ends at once", 1, 404, false, TDownload::NotFound, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMirror mirror(root / "mirror");
+        pauses.clear();
+        if (c.failures) mirror.Fail("/quibo/_fundo.jpg", c.failures, c.status);
+        if (c.cut) mirror.Cut("/quibo/_fundo.jpg");
+        const fs::path file = root / "_fundo.jpg";
+        std::ofstream(file) << "bytes of an earlier download";
+        EXPECT_EQ(http.DownloadFile(mirror.Base() + "/quibo/_fundo.jpg", file), c.result);
+        EXPECT_EQ(mirror.Count("/quibo/_fundo.jpg"), c.requests);
+        // Nothing of a failed attempt is left in front of the file.
+        EXPECT_EQ(ReadAll(file), c.result == TDownload::Done ? body : "");
+        for (size_t i = 1; i < pauses.size(); ++i)
+            EXPECT_GT(pauses[i], pauses[i - 1]);
+    }
+}
+
+TEST_F(Download, OnlyTheStopButtonEndsAMirrorThatRefusesConnections) {
+    int port;
+    { // a port that was just free: nothing listens there now
+        TMirror gone(root / "mirror");
+        port = gone.Port();
+    }
+    http.CancelRequested = [this] { return pauses.size() >= 6; };
+    EXPECT_EQ(http.DownloadFile("http://127.0.0.1:" + std::to_string(port) + "/quibo/_fundo.jpg",
+                                root / "_fundo.jpg"),
+              TDownload::Cancelled);
+    EXPECT_EQ(pauses, (std::vector<int>{100, 200, 400, 800, 1600, 2000}));
+
+    // A stop while the body comes ends the attempt there.
+    TMirror slow(root / "mirror", 300);
+    bool stop = false;
+    http.CancelRequested = [&] { return stop; };
+    http.KeepResponsive = [&] { stop = true; };
+    EXPECT_EQ(http.DownloadFile(slow.Base() + "/quibo/_fundo.jpg", root / "_fundo.jpg"),
+              TDownload::Cancelled);
+}
+
+TEST_F(Download, AOneAttemptFetchReplacesTheFileOnlyWhenItSucceeds) {
+    TMirror mirror(root / "mirror");
+    const fs::path news = root / "web_news.txt";
+    std::ofstream(news) << "old news";
+    mirror.Fail("/quibo/_fundo.jpg", 1);
+    EXPECT_FALSE(http.FetchOnce(mirror.Base() + "/quibo/_fundo.jpg", news));
+    EXPECT_EQ(ReadAll(news), "old news");
+    EXPECT_FALSE(http.FetchOnce(mirror.Base() + "/missing.txt", news));
+    EXPECT_EQ(ReadAll(news), "old news");
+    EXPECT_TRUE(http.FetchOnce(mirror.Base() + "/quibo/_fundo.jpg", news));
+    EXPECT_EQ(ReadAll(news), body);
+    EXPECT_EQ(mirror.Count("/quibo/_fundo.jpg"), 2);
+    EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(Download, AFileThatCannotBeCreatedIsALocalError) {
+    TMirror mirror(root / "mirror");
+    EXPECT_EQ(http.DownloadFile(mirror.Base() + "/quibo/_fundo.jpg", root / "no-folder" / "x"),
+              TDownload::LocalError);
+    EXPECT_EQ(mirror.Count("/quibo/_fundo.jpg"), 0);
+}
+
+} // namespace

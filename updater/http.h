@@ -1,0 +1,59 @@
+// Every request of the updater: an HTTP/1.0 GET with the mirrors' headers and credentials,
+// through the proxy when one is set, the body stored exactly as received.
+#pragma once
+#include <functional>
+#include <string>
+
+struct TProxy {
+    std::string Server; // empty: a direct connection
+    int Port = 0;
+    bool Authenticate = false;
+    std::string User, Password;
+};
+
+enum class TDownload {
+    Done,
+    NotFound,   // the server answered 404: asking again will not help
+    Cancelled,  // the stop button
+    LocalError, // the local file cannot be written
+};
+
+class THttpClient {
+  public:
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    TProxy Proxy;
+    std::string User, Password; // Basic authentication, sent with every request
+    // Told the bytes received and announced (0 when the server did not say) as they come.
+    std::function<void(long long received, long long total)> Progress;
+    // Called often while a request waits, so the window stays responsive; also between attempts.
+    std::function<void()> KeepResponsive;
+    // Waits that long while keeping the window responsive (the pause between attempts).
+    std::function<void(int ms)> Wait;
+    // Read before every attempt and while one runs: the stop button.
+    std::function<bool()> CancelRequested;
+    // The last failure, for the log.
+    std::string LastError;
+
+    // Fetches the address into the file, trying again after any failure but a 404 or a
+    // cancel, with a short pause that grows between attempts. Each attempt starts the file
+    // afresh, so an interrupted one leaves nothing in front of the next.
+    TDownload DownloadFile(const std::string& address, const std::string& fileName);
+    // One attempt only; the file is replaced only when it succeeds.
+    bool FetchOnce(const std::string& address, const std::string& fileName);
+    // Drops the kept-alive connection.
+    void Disconnect();
+
+  private:
+    enum class TAttempt { Done, NotFound, Failed, Cancelled, LocalError };
+    TAttempt Attempt(const std::string& address, int fd);
+    void* curl_ = nullptr;
+    bool cancelled_ = false;
+    friend struct THttpCallbacks;
+};
+
+// Spaces in an address written as "%20".
+std::string EncodeSpaces(const std::string& address);

@@ -1,0 +1,28 @@
+// The package list of an update: one "name=DIGEST..." line per file, its last character
+// saying what to do with the file.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TPackOperation { Install, Delete, Keep };
+
+struct TPackEntry {
+    std::string Line;     // as the list writes it
+    std::string Name;     // relative to the program folder, "\" between folders
+    std::string Folder;   // the name's folders with a trailing "\", empty for the program folder
+    std::string FileName; // lower case, without its folders
+    std::string Value;    // what follows the "=": the new file's digest first
+    TPackOperation Operation = TPackOperation::Keep;
+};
+
+// The line as an entry; nothing for a line without a name and "=", or whose name could
+// reach outside the program folder (absolute, a drive, a ".." or empty folder part).
+std::optional<TPackEntry> ParsePackEntry(const std::string& line);
+// The member of the update package that holds its list: "packlist." and the last three
+// characters of the package's name without ".vpx".
+std::string PackListName(const std::string& packageName);
+// False for an entry in another language's folder ("lang\en-us\" when 1 "pt-br" is chosen).
+bool LanguageAllows(const TPackEntry& entry, int languageIndex);
+// Where a mirror keeps the file's archive: server + "quibo/" + folders + "_" + file name.
+std::string FileArchiveAddress(const std::string& server, const TPackEntry& entry);

@@ -1,0 +1,99 @@
+// One run of the updater, from the installed version to the start of the game client: the
+// index, the choice of mirror, the package list, the verification, the news and the
+// question-package fetch. The window shows what it says and gives it the user's stop.
+#pragma once
+#include "http.h"
+#include "index.h"
+
+#include <string>
+#include <vector>
+
+// What the run needs of the updater's window.
+class TUpdaterView {
+  public:
+    virtual ~TUpdaterView() = default;
+    // A non-empty status replaces the status line; a non-empty detail replaces the detail
+    // line, shown after "...".
+    virtual void ShowStatus(const std::string& status, const std::string& detail) = 0;
+    // The stop button, the blinking "on-line" and the timer; off also empties both bars.
+    virtual void SetBusy(bool on) = 0;
+    virtual void SetOverall(int position, int maximum) = 0;
+    virtual void SetFileProgress(long long position, long long maximum) = 0;
+    virtual void ErrorBox(const std::string& text) = 0;
+    // Shown modally; the run goes on when the user closes it.
+    virtual void ShowNews(const std::string& caption, const std::string& text) = 0;
+    virtual void KeepResponsive() = 0;
+    // Waits keeping the window responsive, or (`frozen`) without it.
+    virtual void Wait(int ms, bool frozen = false) = 0;
+    // Starts a program of the program folder by its name, not waiting for it.
+    virtual bool StartProgram(const std::string& name, const std::vector<std::string>& arguments) = 0;
+    // The window closes 5 s later; the game client is started then when `LaunchPending`.
+    virtual void ArmActionTimer() = 0;
+    virtual void CloseNow() = 0;
+};
+
+// The client, the helper and the updater as the program folder names them.
+inline constexpr const char* kUpdaterFile = "quibo.exe";
+inline constexpr const char* kClientFile = "quibo.vll";
+inline constexpr const char* kHelperFile = "quibo.vau";
+
+class TUpdateRun {
+  public:
+    TUpdateRun(TUpdaterView& view, std::string programFolder, int languageIndex);
+
+    // Set from the command line and the proxy panel before the run.
+    std::string UpdateBase;
+    std::string PackageFile; // "/pkg": the question package to fetch
+    bool ForceUpdate = false;
+    bool PackageMode = false;
+    TProxy Proxy;
+
+    // Set by the stop button, read between the steps and while a download runs.
+    bool CancelRequested = false;
+    bool LaunchPending = false;
+    std::string InstalledVersion, ServerVersion, ChosenServer, ClientArgument, PackageName;
+    TUpdateIndex Index;
+    std::vector<std::string> Hosts;   // the mirrors, then the probe table
+    std::vector<std::string> Replies; // the answering mirrors, fastest first
+
+    // The whole run; it always ends with the window closing, sooner or later.
+    void CheckForUpdates();
+
+    bool FetchNews();
+    bool FetchIndex();
+    std::string ProbeServer(const std::string& address);
+    bool ChooseServerAndFetch();
+    bool InstallPackList();
+    void VerifyInstallation();
+    void ShowNews();
+    void RunPackageMode();
+    void CancelUpdate();
+
+  private:
+    std::string Text(const std::string& key) const;
+    void Status(const std::string& statusKey, const std::string& detailKey, const std::string& tail = {});
+    void StopWithStatus(const std::string& statusKey, const std::string& detailKey);
+    std::string Updates() const { return folder_ + "updates/"; }
+    std::string InFolder(const std::string& name) const;
+    TDownload Download(const std::string& address, const std::string& localName);
+    // An archive and its signature beside it.
+    TDownload FetchArchive(const std::string& address, const std::string& localName);
+    // Opens the archive only when its signature checks; deletes both afterwards.
+    bool OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask);
+    bool SelfCheck(std::vector<struct TPackEntry>& entries, bool* selfReplace);
+
+    TUpdaterView& view_;
+    std::string folder_;
+    int language_;
+    THttpClient http_;
+};
+
+// The installed version in "version.bin": 0 when missing, unreadable or too short.
+int32_t ReadInstalledVersion(const std::string& programFolder);
+// Replaces "version.bin" with the value; false when it cannot be written.
+bool WriteInstalledVersion(const std::string& programFolder, int32_t value);
+// The MD5 of the whole file as 32 upper-case hex digits; empty when it cannot be read.
+std::string FileDigest(const std::string& fileName);
+// This computer's network address: the first of an interface that is up, not the loopback;
+// empty when there is none.
+std::string LocalNetworkAddress();
