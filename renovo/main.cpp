@@ -1,0 +1,130 @@
+// quibo.vau: puts a new quibo.exe in place once the updater that fetched it has gone, and
+// starts it. The updater cannot replace its own program file while it runs.
+#include "form.h"
+#include "instance.h"
+#include "language.h"
+#include "platform.h"
+#include "text.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCheckMs = 3000;
+constexpr int kMostDetections = 9;
+
+// The message once the updater has been seen ten times; T is the token found.
+QString StillRunningText(int language, const std::string& token) {
+    const QString t = QString::fromStdString(token.substr(0, 7)).toUpper().trimmed();
+    if (language == 1)
+        return QString::fromUtf8("Já há uma versão do ") + t +
+               QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\ro Windows "
+                                 "tenha travado o software na memória...\rUma das soluções é reiniciar o seu "
+                                 "computador.\r\rObrigado!");
+    return "There is alread a version of " + t +
+           " running!\r\rIf this is an unexpected message, it is possible the\rWindows has locked the "
+           "software "
+           "in the memory...\rOne of the solutions is to restart the computer.\r\rThank you!";
+}
+
+class TFormMain : public QWidget {
+  public:
+    explicit TFormMain(int language) : language_(language) {
+        setWindowTitle(QStringLiteral("Form Main"));
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setFixedSize(275, 45);
+        pnMain = new QLabel(this);
+        pnMain->setGeometry(rect());
+        pnMain->setAlignment(Qt::AlignCenter);
+        pnMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        pnMain->setLineWidth(4);
+        pnMain->setStyleSheet(
+            QStringLiteral("QLabel { background: #000080; color: aqua; font: bold 13px "
+                           "'MS Sans Serif', 'DejaVu Sans'; border: 4px outset #3030c0; }"));
+        pnMain->setText(language == 1 ? QStringLiteral("QUIBO: Aguarde... Atualizando!")
+                                      : QStringLiteral("Quibo: Please Wait... Updating!"));
+        TimerCheck.setSingleShot(true);
+        TimerCheck.setInterval(kCheckMs);
+        connect(&TimerCheck, &QTimer::timeout, this, &TFormMain::Check);
+    }
+    QLabel* pnMain;
+    QTimer TimerCheck;
+
+  protected:
+    void showEvent(QShowEvent*) override {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - rect().center());
+        folder_ = AppPath();
+        TimerCheck.start();
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (fs::exists(folder_ + "quibo.exe")) RunProgram({folder_ + "quibo.exe"}, false, false, folder_);
+        event->accept();
+    }
+
+  private:
+    void Check() {
+        std::string token;
+        if (IsAlreadyRunning("\"Updater v\",\"ZF 2006\"", &token)) {
+            if (++detections_ > kMostDetections) {
+                ShowErrorBox(StillRunningText(language_, token));
+                close();
+            } else {
+                TimerCheck.start();
+            }
+            return;
+        }
+        Replace();
+        close();
+    }
+    // The new updater over the old one; a copy that fails leaves the old one to be started,
+    // and the next update fetches the new one again.
+    void Replace() {
+        const std::string installed = folder_ + "quibo.exe", waiting = folder_ + "patch/quibo.exe";
+        if (!fs::exists(installed)) return;
+        std::error_code error;
+        if (fs::exists(waiting)) {
+            fs::permissions(installed, fs::perms::owner_all, fs::perm_options::add, error);
+            fs::remove(installed, error);
+        }
+        fs::copy_file(waiting, installed, fs::copy_options::overwrite_existing, error);
+        if (!error)
+            fs::permissions(installed,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                            error);
+        if (error) std::fprintf(stderr, "quibo.vau: %s\n", error.message().c_str());
+        fs::remove(waiting, error);
+    }
+
+    int language_;
+    int detections_ = 0;
+    std::string folder_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    SetAppPath(QCoreApplication::applicationDirPath().toStdString() + "/");
+    WatchWindowTitles();
+    const int language = SelectLanguage(AppFile("lang.bin"), false);
+    if (language == 0) {
+        ShowErrorBox(QString::fromUtf8(kNoLanguageText));
+        return 0;
+    }
+    TFormMain form(language);
+    form.show();
+    return app.exec();
+}
