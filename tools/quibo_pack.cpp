@@ -6,6 +6,9 @@
 #include "cipher.h"
 #include "codepage.h"
 #include "files.h"
+#include "package.h"
+#include "release.h"
+#include "signature.h"
 #include "text.h"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -323,6 +327,119 @@ int ListFile(const Invocation& call) {
     return Check(call, true);
 }
 
+// --- publishing updates ----------------------------------------------------------------------
+
+// "a,b,c" into its items, none of them empty.
+std::vector<std::string> ListOption(const Invocation& call, std::string_view name) {
+    const std::string text = Required(call, name);
+    std::vector<std::string> items;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        items.push_back(text.substr(at, end - at));
+        if (items.back().empty())
+            throw UsageError(std::string(name) + " holds an empty item in " + Quoted(text));
+        at = end + 1;
+    }
+    return items;
+}
+
+std::string VersionOption(std::string_view name, const std::string& text) {
+    if (!IsReleaseVersion(text))
+        throw UsageError(std::string(name) + " takes versions of three digits, 100 to 999, not " +
+                         Quoted(text));
+    return text;
+}
+
+// Index lines: no control characters, and nothing that starts a section.
+void RequireIndexLine(std::string_view name, const std::string& item) {
+    if (item[0] == '[' ||
+        std::any_of(item.begin(), item.end(), [](unsigned char c) { return c < ' ' || c == 127; }))
+        throw UsageError(std::string(name) + " item " + Quoted(item) + " cannot be an index line");
+}
+
+void RequireHostPort(const std::string& item) {
+    const size_t colon = item.rfind(':');
+    const std::string host = item.substr(0, colon == std::string::npos ? 0 : colon);
+    const std::string port = colon == std::string::npos ? "" : item.substr(colon + 1);
+    const bool goodPort = !port.empty() && port.size() <= 5 &&
+                          port.find_first_not_of("0123456789") == std::string::npos && std::stoi(port) >= 1 &&
+                          std::stoi(port) <= 65535;
+    if (host.empty() || host.find_first_of(" \t") != std::string::npos || !goodPort)
+        throw UsageError("--servers takes HOST:PORT items (port 1 to 65535), not " + Quoted(item));
+    RequireIndexLine("--servers", item);
+}
+
+std::string SigningKey(const Invocation& call) {
+    const std::string file = Required(call, "--sign-key");
+    std::string pem, error;
+    if (!ReadFileText(file, &pem, &error) || SignBytes(pem, "", &error).empty())
+        throw Failure("cannot sign with " + file + ": " + error);
+    return pem;
+}
+
+int Keygen(const Invocation& call) {
+    const std::string file = Required(call, "--out");
+    std::string error;
+    if (!WriteSigningKeyPair(file, &error)) throw Failure(error);
+    std::string hex;
+    ReadFileText(file + ".pub", &hex);
+    WriteStdout("private key: " + file + " (keep it secret)\npublic key: " + file +
+                ".pub\nfor secrets.cfg: ReleasePublicKey=hex:" + hex);
+    return 0;
+}
+
+int Release(const Invocation& call) {
+    TRelease release;
+    release.folder = Required(call, "--new");
+    release.version = VersionOption("--new-version", Required(call, "--new-version"));
+    const auto folders = ListOption(call, "--old"), versions = ListOption(call, "--old-version");
+    if (folders.size() != versions.size())
+        throw UsageError("--old names " + std::to_string(folders.size()) + " folder(s) but --old-version " +
+                         std::to_string(versions.size()) + " version(s)");
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string version = VersionOption("--old-version", versions[i]);
+        if (version == release.version) throw UsageError("--old-version " + version + " is the new version");
+        for (const auto& earlier : release.installed)
+            if (earlier.version == version) throw UsageError("--old-version " + version + " given twice");
+        release.installed.push_back({folders[i], version});
+    }
+    release.switches = Required(call, "--switches");
+    if (release.switches.size() > 6 || release.switches.find_first_not_of("01") != std::string::npos)
+        throw UsageError("--switches takes up to six characters 0 or 1, not " + Quoted(release.switches));
+    release.links = ListOption(call, "--links");
+    for (const auto& link : release.links)
+        RequireIndexLine("--links", link);
+    release.servers = ListOption(call, "--servers");
+    for (const auto& server : release.servers)
+        RequireHostPort(server);
+    release.out = Required(call, "--out");
+    if (call.Has("--news")) release.news = Required(call, "--news");
+    release.signingKey = SigningKey(call);
+
+    TPublished published;
+    std::string error;
+    if (!PublishRelease(release, &published, &error)) throw Failure(error);
+    std::string report = "version " + release.version + " published in " + release.out + "\n";
+    for (const auto& package : published.packages)
+        report += "  " + package.name + ": " + std::to_string(package.fetched) + " file(s) to fetch, " +
+                  std::to_string(package.deleted) + " to delete\n";
+    report += "  " + std::to_string(published.fileArchives) + " file archive(s), " +
+              std::to_string(published.signatures) + " signature(s)\n";
+    WriteStdout(report);
+    return 0;
+}
+
+int Offer(const Invocation& call) {
+    const std::string file = Required(call, "--package"), out = Required(call, "--out");
+    const std::string key = SigningKey(call);
+    std::string package, error, why;
+    if (!ReadFileText(file, &package, &error)) throw Failure(error);
+    if (!CheckPackageFile(ReadPackageFile(package), &why))
+        throw Failure(file + " is not a whole question package: " + why);
+    if (!WriteSignedArchive(out, {{"package.zqp", {}, package}}, key, &error)) throw Failure(error);
+    return 0;
+}
+
 const OptionSpec kKeyOption{"--key", "HEX", "the key text's bytes in hex (any bytes, NUL included)"};
 const OptionSpec kContent{"--content", "DIR", "the question bank's source folder"};
 const OptionSpec kOut{"--out", "FILE", "the file to write (replaced only when complete)"};
@@ -333,6 +450,52 @@ const OptionSpec kTime{"--time", "HH:MM:SS", "the package time (default now)"};
 const OptionSpec kCategories{"--categories", "N,N", "the category numbers to include (default all)"};
 const OptionSpec kLocalKey{"--local-key", "KEY", "an installation's key: server-only questions for it"};
 const OptionSpec kFile{"--file", "FILE", "a question database (.fdb) or a package file"};
+
+const OptionSpec kKeyOut{"--out", "FILE",
+                         "the private key (PEM, owner-only); the public key goes to FILE.pub"};
+const OptionSpec kOld{"--old", "DIR[,DIR]", "the program folder of each installed version to update"};
+const OptionSpec kOldVersion{"--old-version", "N[,N]", "their versions, in the same order (100 to 999)"};
+const OptionSpec kNew{"--new", "DIR", "the new program folder"};
+const OptionSpec kNewVersion{"--new-version", "N", "the new version (100 to 999)"};
+const OptionSpec kLinks{"--links", "URL[,URL]", "the mirrors' base addresses, where OUT is served"};
+const OptionSpec kServers{"--servers", "HOST:PORT", "the account server players connect to"};
+const OptionSpec kSwitches{"--switches", "BITS", "up to six 0/1 switches of the updater, e.g. 011110"};
+const OptionSpec kSignKey{"--sign-key", "PEM", "the private key from keygen"};
+const OptionSpec kMirrorOut{"--out", "DIR", "the mirror tree to make (must not exist, or be empty)"};
+const OptionSpec kNews{"--news", "FILE", "a news text for players (UTF-8 or Windows-1252)"};
+const OptionSpec kPackage{"--package", "FILE", "a question package written by the package command"};
+const OptionSpec kOfferOut{"--out", "FILE", "the archive to write, e.g. package.zqx (and FILE.sig)"};
+
+// The command help's text after the summary line.
+constexpr std::string_view kReleaseRules = R"(
+Writes into OUT everything the mirrors serve from their root:
+  quibo.ufx                  the update index (version, switches, links, digests, servers)
+  upquiboOLD_NEW.vpx         per installed version, the package list: "name=MD5+" for each
+                             file added or changed, "name=000...0-" for each one removed
+  quibo/FOLDER/_NAME         per added or changed file, an archive holding it as "name"
+  test.sfp                   the probe file the updater times mirrors with
+  news_quibo.txt             the news text (empty without --news or a news.txt)
+Every archive has its Ed25519 signature beside it as NAME.sig.
+
+What is published:
+  - every file of the new folder, compared with each installed folder ignoring case;
+  - version.bin holding the new version (made when the new folder has none; a version
+    file that holds another version is refused, in either folder);
+  - --news FILE as news.txt, always fetched; news.txt is never deleted nor digested;
+  - database/qzd.fdb when changed, without a digest (imported packages change it).
+Never published nor listed, as they belong to one installation: lang.bin, secrets.cfg,
+quibo.set, updater.prx, web_news.txt, zfmg.dat, nosound.plz, quibo.tmp, *.log and the
+folders updates/ and patch/.
+File names must be printable ASCII without = \ # % ?, and no two may differ in case only.
+
+Switches, on when "1" (position 1 first): 2 a file whose digest differs stops the updater
+with the violated-installation message; 3 (with 2 off) it ends quietly instead; 4 the game
+gets quibo.vll's digest with the server address (online play needs it); 5 every listed file
+is checked, not only quibo.vll; 1 and 6 are kept but do nothing.)";
+
+// The commands that work on files and folders rather than standard input.
+const std::set<std::string_view> kWithoutInput = {"keygen", "release", "offer"};
+const std::map<std::string_view, std::string_view> kDetails = {{"release", kReleaseRules}};
 
 const std::vector<Command> kCommands = {
     {"encrypt", "encrypt standard input; prints the Base64 text and a newline", {kKeyOption}, Encrypt},
@@ -354,6 +517,15 @@ const std::vector<Command> kCommands = {
      Package},
     {"check", "decrypt every question of a database or package and summarise", {kFile, kLocalKey}, CheckFile},
     {"list", "as check, listing every question", {kFile, kLocalKey}, ListFile},
+    {"keygen", "make the Ed25519 key pair that signs updates", {kKeyOut}, Keygen},
+    {"release",
+     "publish an update: the mirror tree from the installed and the new program folders",
+     {kOld, kOldVersion, kNew, kNewVersion, kLinks, kServers, kSwitches, kSignKey, kMirrorOut, kNews},
+     Release},
+    {"offer",
+     "wrap a question package for download as a signed archive",
+     {kPackage, kOfferOut, kSignKey},
+     Offer},
 };
 
 // --- command line --------------------------------------------------------------------------
@@ -366,14 +538,15 @@ std::string CommandSynopsis(const Command& command) {
     std::string line = std::string(kProgram) + " " + std::string(command.name);
     for (const auto& option : command.options)
         line += " " + std::string(option.name) + " " + std::string(option.value);
-    return line;
+    return kWithoutInput.count(command.name) ? line : line + " < input";
 }
 
 void PrintHelp() {
     size_t width = 0;
     for (const auto& command : kCommands)
         width = std::max(width, command.name.size());
-    std::string help = Usage() + "\n\nCommands (input is read whole from standard input):\n";
+    std::string help =
+        Usage() + "\n\nCommands (encrypt, decrypt, seal, open and md5hex read standard input whole):\n";
     for (const auto& command : kCommands)
         help += "  " + std::string(command.name) + std::string(width + 2 - command.name.size(), ' ') +
                 std::string(command.summary) + "\n";
@@ -384,8 +557,9 @@ void PrintHelp() {
 }
 
 void PrintCommandHelp(const Command& command) {
-    std::string help =
-        "usage: " + CommandSynopsis(command) + " < input\n\n" + std::string(command.summary) + "\n";
+    std::string help = "usage: " + CommandSynopsis(command) + "\n\n" + std::string(command.summary) + "\n";
+    if (const auto details = kDetails.find(command.name); details != kDetails.end())
+        help += std::string(details->second) + "\n";
     if (!command.options.empty()) help += "\nOptions:\n";
     for (const auto& option : command.options)
         help += "  " + std::string(option.name) + " " + std::string(option.value) + "  " +
@@ -451,7 +625,7 @@ int Run(const std::vector<std::string_view>& args) {
         }
         return command->run(*call);
     } catch (UsageError& e) {
-        e.usage = "usage: " + CommandSynopsis(*command) + " < input";
+        e.usage = "usage: " + CommandSynopsis(*command);
         throw;
     }
 }

@@ -6,3 +6,7 @@ quibo_test(test_pack LABEL unit SOURCES tools/test_pack.cpp LIBS common)
 add_dependencies(test_pack quibo-pack)
 target_compile_definitions(test_pack PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>"
   OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}" BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
+
+quibo_test(test_release LABEL unit SOURCES tools/test_release.cpp LIBS updater_core common)
+add_dependencies(test_release quibo-pack)
+target_compile_definitions(test_release PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
