@@ -167,6 +167,15 @@ std::vector<std::string> PackageList(const TFiles& installed, const TFiles& deli
     return lines;
 }
 
+// A file of one language's folder: an installation has only its own language's up to date,
+// so no digest of the index could hold for every installation.
+bool InLanguageFolder(const std::string& key) {
+    const std::string name = AsciiLower(key);
+    for (const char* code : {"lang\\pt-br\\", "lang\\en-us\\", "lang\\ge-de\\"})
+        if (name.find(code) != std::string::npos) return true;
+    return false;
+}
+
 std::string IndexText(const TRelease& release, const TFiles& delivered) {
     std::vector<std::string> lines = {"[VERSION]", release.version, "[SWITCH]", release.switches, "[LINKS]"};
     lines.insert(lines.end(), release.links.begin(), release.links.end());
@@ -176,7 +185,8 @@ std::string IndexText(const TRelease& release, const TFiles& delivered) {
     // The news gets the updater's marker and the database the players' imported packages,
     // so neither can keep the digest it was shipped with.
     for (const auto& [key, file] : delivered)
-        if (key != kTarget && key != kNews && key != kDatabase) lines.push_back(Entry(file));
+        if (key != kTarget && key != kNews && key != kDatabase && !InLanguageFolder(key))
+            lines.push_back(Entry(file));
     lines.push_back("[SERVERS]");
     lines.insert(lines.end(), release.servers.begin(), release.servers.end());
     return Joined(lines);

@@ -123,8 +123,10 @@ std::string LocalNetworkAddress() {
 }
 
 TUpdateRun::TUpdateRun(TUpdaterView& view, std::string programFolder, int languageIndex)
-    : UpdateBase(Secrets().UpdateBase), view_(view), folder_(std::move(programFolder)),
-      language_(languageIndex) {
+    : UpdateBase(Secrets().UpdateBase), LocalAddress(LocalNetworkAddress), view_(view),
+      folder_(std::move(programFolder)), language_(languageIndex) {
+    std::error_code ignored;
+    fs::create_directories(Updates(), ignored);
     http_.User = Secrets().MirrorUser;
     http_.Password = Secrets().MirrorPassword;
     http_.KeepResponsive = [this] { view_.KeepResponsive(); };
@@ -199,7 +201,7 @@ void TUpdateRun::CheckForUpdates() {
         return;
     }
     InstalledVersion = std::to_string(ForceUpdate ? stored - 1 : stored).substr(0, 3);
-    const std::string address = LocalNetworkAddress();
+    const std::string address = LocalAddress();
     if (address.empty() || address == "127.0.0.1") {
         view_.StartProgram(kClientFile, {});
         StopWithStatus({}, "MSG_PLEASECONNECT");

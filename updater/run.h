@@ -5,6 +5,7 @@
 #include "http.h"
 #include "index.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ inline constexpr const char* kHelperFile = "quibo.vau";
 
 class TUpdateRun {
   public:
+    // Makes the download folder "updates" in the program folder when it is missing.
     TUpdateRun(TUpdaterView& view, std::string programFolder, int languageIndex);
 
     // Set from the command line and the proxy panel before the run.
@@ -47,6 +49,8 @@ class TUpdateRun {
     bool ForceUpdate = false;
     bool PackageMode = false;
     TProxy Proxy;
+    // Where the computer's network address comes from (a test gives its own).
+    std::function<std::string()> LocalAddress;
 
     // Set by the stop button, read between the steps and while a download runs.
     bool CancelRequested = false;

@@ -219,16 +219,13 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
                                               "[TARGET]",
                                               entry("quibo.vll", "cliente 102"),
                                               "[FILES]"};
-    for (const auto& [name, bytes] :
-         std::map<std::string, std::string>{{"images/fundo.jpg", fundo},
-                                            {"images/logo.png", "logo 102"},
-                                            {"images/sub/Novo.PNG", novo},
-                                            {"lang/en-us/menu.txt", "Menu 102 en"},
-                                            {"lang/pt-br/Menu.txt", "Menu 102"},
-                                            {"quibo.exe", "atualizador 102"},
-                                            {"quibo.vau", "renovo"},
-                                            {"vazio.txt", ""},
-                                            {"version.bin", Le32(102)}})
+    for (const auto& [name, bytes] : std::map<std::string, std::string>{{"images/fundo.jpg", fundo},
+                                                                        {"images/logo.png", "logo 102"},
+                                                                        {"images/sub/Novo.PNG", novo},
+                                                                        {"quibo.exe", "atualizador 102"},
+                                                                        {"quibo.vau", "renovo"},
+                                                                        {"vazio.txt", ""},
+                                                                        {"version.bin", Le32(102)}})
         expectedIndex.push_back(entry(name, bytes));
     expectedIndex.insert(expectedIndex.end(), {"[SERVERS]", "jogo.exemplo.br:7770"});
     EXPECT_EQ(*lines, expectedIndex);

@@ -2,6 +2,7 @@
 // mask names, into a folder made on the way, with progress; and hostile or damaged
 // archives, which fail before anything is written anywhere.
 #include "extract.h"
+#include "updater/archives.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -16,43 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Member {
-    std::string name;
-    std::string data;
-    mode_t type = AE_IFREG;
-    std::string link = "";
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteZip(const fs::path& file, const std::vector<Member>& members) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-    for (const Member& m : members) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, m.name.c_str());
-        archive_entry_set_filetype(e, m.type);
-        archive_entry_set_perm(e, 0644);
-        if (m.type == AE_IFLNK) archive_entry_set_symlink(e, m.link.c_str());
-        if (m.type == AE_IFREG) archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
-        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << m.name;
-        if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
 // A member's type as the central directory gives it (the high half of its attributes):
 // what a hand-made archive can claim and libarchive's writer would not write.
 void ClaimType(const fs::path& file, uint16_t mode) {
-    std::string bytes = ReadAll(file);
+    std::string bytes = ReadArchiveFile(file);
     const size_t at = bytes.find(std::string("PK\x01\x02", 4));
     ASSERT_NE(at, std::string::npos);
     bytes[at + 5] = 3; // made on Unix
@@ -96,8 +64,8 @@ TEST_F(Extraction, TheMaskedMembersGoIntoTheFolderWithProgress) {
     EXPECT_EQ(ExtractFromArchive(
                   zip.string(), patch.string(), "*.*", [&](int p) { seen.push_back(p); }, box),
               TExtractResult::Extracted);
-    EXPECT_EQ(ReadAll(patch / "quibo.vll"), "new client");
-    EXPECT_EQ(ReadAll(patch / "images" / "_fundo.jpg"), big);
+    EXPECT_EQ(ReadArchiveFile(patch / "quibo.vll"), "new client");
+    EXPECT_EQ(ReadArchiveFile(patch / "images" / "_fundo.jpg"), big);
     EXPECT_FALSE(fs::exists(zip)); // deleted once used
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), 0);
@@ -109,7 +77,7 @@ TEST_F(Extraction, TheMaskedMembersGoIntoTheFolderWithProgress) {
     WriteZip(zip, {{"quibo.vll", "new client"}, {"packlist.102", "lista"}});
     EXPECT_EQ(ExtractFromArchive(zip.string(), (root / "program").string(), "quibo.vll", nullptr, box),
               TExtractResult::Extracted);
-    EXPECT_EQ(ReadAll(root / "program" / "quibo.vll"), "new client");
+    EXPECT_EQ(ReadArchiveFile(root / "program" / "quibo.vll"), "new client");
     EXPECT_FALSE(fs::exists(root / "program" / "packlist.102"));
     EXPECT_TRUE(boxes.empty());
 }
@@ -155,7 +123,7 @@ TEST_F(Extraction, HostileAndDamagedArchivesWriteNothing) {
         {"cut in half",
          [&](const fs::path& f) {
              good(f);
-             const std::string bytes = ReadAll(f);
+             const std::string bytes = ReadArchiveFile(f);
              std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
          }},
         {"not an archive", [](const fs::path& f) { std::ofstream(f) << "<html>404</html>"; }},
@@ -189,7 +157,7 @@ TEST_F(Extraction, AStoppedExtractionLeavesNoPartOfAMember) {
     };
     EXPECT_EQ(compress.Extract(zip.string(), (root / "program").string(), "*"), TExtractResult::Failed);
     EXPECT_EQ(compress.Why, "stopped");
-    EXPECT_EQ(ReadAll(root / "program" / "b.txt"), "kept");
+    EXPECT_EQ(ReadArchiveFile(root / "program" / "b.txt"), "kept");
     for (const auto& e : fs::recursive_directory_iterator(root))
         EXPECT_NE(e.path().extension(), ".part") << e.path();
 }

@@ -10,3 +10,4 @@ find_program(QUIBO_BASE64_PROGRAM base64 REQUIRED)
 quibo_test(test_signature LABEL unit SOURCES updater/test_signature.cpp LIBS updater_core)
 target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
   BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
+quibo_test(test_update LABEL net SOURCES updater/test_update.cpp LIBS releasetools updater_core PkgConfig::HTTPLIB)

@@ -115,8 +115,6 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
     TimerAction.setInterval(1);
     connect(&TimerAction, &QTimer::timeout, this, &TFormMain::ActionTick);
 
-    std::error_code ignored;
-    std::filesystem::create_directories(AppFile("updates"), ignored);
     languageIndex_ = SelectLanguage(AppFile("lang.bin"), true);
     if (languageIndex_ == 0) {
         ShowErrorBox(QString::fromUtf8(kNoLanguageText));
@@ -129,7 +127,7 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
         refused_ = true;
         return;
     }
-    run_ = std::make_unique<TUpdateRun>(*this, AppPath(), languageIndex_);
+    run_ = std::make_unique<TUpdateRun>(*this, AppPath(), languageIndex_); // makes "updates"
     ShowStatus(LangText(languageIndex_, "MSG_CHECKVERSION"), LangText(languageIndex_, "MSG_TOAUTOUPDATE"));
     lbURL->setText(Text("CMP_LINKCAPTION"));
     bbStop->setText(Text("CMP_CANCELDOWNLOAD"));

@@ -1,0 +1,354 @@
+// Whole runs of the updater against real mirrors serving a release made by our publisher:
+// the update from the faster mirror, the hand-over of a new updater, the stop button, the
+// failures of the network, hostile mirrors, the verification switches and package mode.
+#include "cipher.h"
+#include "index.h"
+#include "updater/updatefixture.h"
+
+namespace {
+
+class Update : public UpdateFixture {};
+
+TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
+    // A probe under 1 ms reads as a failed mirror: even the fast one takes a little time.
+    TMirror slow(tree, 120), fast(tree, 5);
+    Publish({&slow, &fast});
+    auto run = Run(slow);
+    run->CheckForUpdates();
+
+    EXPECT_EQ(view.errors, std::vector<std::string>{});
+    EXPECT_TRUE(run->LaunchPending);
+    EXPECT_TRUE(view.armed);
+    EXPECT_EQ(view.status, "Carregando...");
+    EXPECT_EQ(view.detail, "prepare-se para a diversão!");
+    EXPECT_EQ(run->ChosenServer, fast.Base() + "/");
+    EXPECT_EQ(run->ClientArgument, "127.0.0.1:7000|" + MD5Hex("the client 102"));
+    EXPECT_EQ(slow.Count("/upquibo101_102.vpx"), 0);
+    EXPECT_EQ(fast.Count("/upquibo101_102.vpx"), 1);
+    EXPECT_EQ(slow.Count("/test.sfp"), 4);
+    EXPECT_EQ(ReadAll(program / "web_news.txt"), ReadAll(tree / "news_quibo.txt"));
+
+    // The folder is the new one, but for the other language's file, the news marker and the
+    // installation's own files.
+    auto expected = NewFiles();
+    expected["lang/en-us/menu.txt"] = "menu 1 in English";
+    expected["web_news.txt"] = ReadAll(tree / "news_quibo.txt");
+    auto installed = Installed();
+    ASSERT_TRUE(installed.count("news.txt"));
+    EXPECT_NE(installed["news.txt"].find("[www.zanfar2006.com.br]"), std::string::npos);
+    installed.erase("news.txt");
+    EXPECT_EQ(installed, expected);
+    EXPECT_EQ(view.newsShown, 1);
+    EXPECT_EQ(view.newsCaption, " quibo v102 - News!!!   (Visite: www.zanfar2006.com.br)");
+    EXPECT_NE(view.newsText.find("102"), std::string::npos);
+    EXPECT_FALSE(fs::exists(program / "updates" / "upquibo101_102.vpx"));
+
+    // The next run finds the versions equal: no mirror is asked, no news again.
+    view = {};
+    auto again = Run(slow);
+    again->CheckForUpdates();
+    EXPECT_TRUE(again->LaunchPending);
+    EXPECT_EQ(view.newsShown, 0);
+    EXPECT_EQ(slow.Count("/test.sfp") + fast.Count("/test.sfp"), 8);
+}
+
+TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
+    auto files = NewFiles();
+    WriteAll(root / "new" / "quibo.exe", "the updater 102");
+    TMirror mirror(tree);
+    Publish({&mirror});
+    auto run = Run(mirror);
+    run->CheckForUpdates();
+    EXPECT_EQ(ReadAll(program / "patch" / "quibo.exe"), "the updater 102");
+    EXPECT_EQ(ReadAll(program / "quibo.exe"), "the updater");
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
+    EXPECT_EQ(view.started, std::vector<std::string>{"quibo.vau"});
+    EXPECT_TRUE(view.closed);
+    EXPECT_FALSE(run->LaunchPending);
+    EXPECT_FALSE(fs::exists(program / "quibo.tmp"));
+
+    // What the helper does; then the new updater applies the rest.
+    fs::rename(program / "patch" / "quibo.exe", program / "quibo.exe");
+    view = {};
+    Run(mirror)->CheckForUpdates();
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
+    EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(102));
+    EXPECT_EQ(view.status, "Carregando...");
+}
+
+TEST_F(Update, TheStopButtonSetsTheVersionBack) {
+    TMirror mirror(tree, 30);
+    Publish({&mirror});
+    // The version file is replaced early; the stop comes during the big picture.
+    WriteAll(program / "version.bin", VersionBytes(101));
+    auto run = Run(mirror);
+    view.onFileProgress = [&](long long position) {
+        if (position > 0 && fs::exists(program / "added" / "extra.txt")) run->CancelRequested = true;
+    };
+    run->CheckForUpdates();
+    EXPECT_EQ(view.status, "Download Cancelado...");
+    EXPECT_EQ(view.detail, "esta versão não será atualizada!");
+    EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
+    EXPECT_EQ(ReadAll(program / "images" / "fundo.jpg"), "the old picture");
+    ASSERT_FALSE(view.waits.empty());
+    EXPECT_EQ(view.waits.back(), (std::pair<int, bool>{4000, true}));
+    EXPECT_TRUE(view.closed);
+    EXPECT_FALSE(run->LaunchPending);
+}
+
+TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
+    TMirror mirror(tree, 5), other(tree, 5);
+    Publish({&mirror, &other});
+    { // 500 answers are asked again until the file comes.
+        mirror.Fail("/upquibo101_102.vpx", 3);
+        other.Fail("/upquibo101_102.vpx", 3);
+        mirror.Fail("/quibo.ufx", 2);
+        auto run = Run(mirror);
+        run->CheckForUpdates();
+        EXPECT_TRUE(run->LaunchPending) << view.detail;
+    }
+    fs::remove_all(program);
+    fs::copy(root / "old", program, fs::copy_options::recursive);
+    { // A file the mirror does not have ends the update; what was replaced stays.
+        view = {};
+        fs::remove(tree / "quibo" / "images" / "_fundo.jpg");
+        auto run = Run(mirror);
+        run->CheckForUpdates();
+        EXPECT_EQ(view.status, "Erro na conexão...");
+        EXPECT_EQ(view.detail, "arquivo não encontrado!");
+        EXPECT_TRUE(view.armed);
+        EXPECT_FALSE(run->LaunchPending);
+    }
+    { // Mirrors that refuse connections are tried until the stop button.
+        view = {};
+        int port1, port2;
+        {
+            TMirror a(tree), b(tree);
+            port1 = a.Port();
+            port2 = b.Port();
+        }
+        auto run = Run(mirror);
+        run->InstalledVersion = "101";
+        ASSERT_TRUE(run->FetchIndex());
+        run->Hosts = {"http://127.0.0.1:" + std::to_string(port1),
+                      "http://127.0.0.1:" + std::to_string(port2)};
+        int waited = 0;
+        view.onResponsive = [&] {
+            if (++waited > 20) run->CancelRequested = true;
+        };
+        EXPECT_FALSE(run->ChooseServerAndFetch());
+        EXPECT_EQ(view.status, "Download Cancelado...");
+    }
+    { // The index's absence, and a news address that does not answer.
+        view = {};
+        fs::remove(tree / "quibo.ufx");
+        auto run = Run(mirror);
+        run->CheckForUpdates();
+        EXPECT_EQ(view.status, "Avise o erro:");
+        EXPECT_EQ(view.detail, "índice não encontrado!");
+        fs::remove(tree / "news_quibo.txt");
+        view = {};
+        Run(mirror)->CheckForUpdates();
+        EXPECT_EQ(view.started, std::vector<std::string>{"quibo.vll"});
+        EXPECT_TRUE(view.closed);
+    }
+}
+
+TEST_F(Update, TheInstallationItselfIsCheckedFirst) {
+    TMirror mirror(tree);
+    Publish({&mirror});
+    const struct {
+        const char* name;
+        std::string version, address;
+        bool force;
+        const char* detail;
+        std::vector<std::string> started;
+        std::string installed;
+    } cases[] = {
+        {"version 0", VersionBytes(0), "192.0.2.7", false, "Arquivo Corrompido! Reinstale...", {}, ""},
+        {"a short version file", "e", "192.0.2.7", false, "Arquivo Corrompido! Reinstale...", {}, ""},
+        {"only the loopback",
+         VersionBytes(101),
+         "127.0.0.1",
+         false,
+         "Favor conectar-se à internet!",
+         {"quibo.vll"},
+         "101"},
+        {"no address at all",
+         VersionBytes(101),
+         "",
+         false,
+         "Favor conectar-se à internet!",
+         {"quibo.vll"},
+         "101"},
+        {"forced", VersionBytes(102), "192.0.2.7", true, "prepare-se para a diversão!", {}, "101"},
+        {"1234 gives 123", std::string("\xd2\x04\0\0", 4), "192.0.2.7", false, nullptr, {}, "123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = {};
+        WriteAll(program / "version.bin", c.version);
+        auto run = Run(mirror);
+        run->ForceUpdate = c.force;
+        run->LocalAddress = [&] { return c.address; };
+        run->CheckForUpdates();
+        if (c.detail) {
+            EXPECT_EQ(view.detail, c.detail);
+        }
+        EXPECT_EQ(view.started, c.started);
+        EXPECT_EQ(run->InstalledVersion, c.installed);
+        fs::remove_all(program);
+        fs::copy(root / "old", program, fs::copy_options::recursive);
+    }
+}
+
+TEST_F(Update, HostileMirrorsInstallNothing) {
+    TMirror mirror(tree);
+    const std::string digest = MD5Hex("x");
+    const struct {
+        const char* name;
+        std::function<void(UpdateFixture&)> spoil;
+        const char* status;
+        const char* detail;
+    } cases[] = {
+        {"a member named ../x",
+         [](UpdateFixture& f) {
+             f.ResignRaw("quibo/_quibo.vll", {{"../x", "evil"}});
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
+        {"an absolute member",
+         [](UpdateFixture& f) {
+             f.ResignRaw("quibo/_quibo.vll", {{(f.root / "x").string(), "evil"}});
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
+        {"a link",
+         [](UpdateFixture& f) {
+             f.ResignRaw("quibo/_quibo.vll", {{"quibo.vll", "", AE_IFLNK, (f.root / "x").string()}});
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
+        {"a file archive signed by another key",
+         [](UpdateFixture& f) {
+             std::string other, pub;
+             GenerateSigningKey(&other, &pub);
+             std::string error;
+             WriteSignedArchive((f.tree / "quibo" / "_quibo.vll").string(),
+                                {{"quibo.vll", "", std::string("evil")}}, other, &error);
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
+        {"a file archive without its signature",
+         [](UpdateFixture& f) { fs::remove(f.tree / "quibo" / "_quibo.vll.sig"); }, "Arquivo Inválido...",
+         "atualização inválida!"},
+        {"a package list naming ../../etc/x",
+         [&](UpdateFixture& f) {
+             f.Resign("upquibo101_102.vpx",
+                      {{"packlist.102", "", "quibo.vll=" + digest + "+\r\n../../x=" + digest + "+\r\n"}});
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
+        {"a package without its signature",
+         [](UpdateFixture& f) { fs::remove(f.tree / "upquibo101_102.vpx.sig"); },
+         "Erro Local:", "arquivo não encontrado!"},
+        {"an index under another pass phrase",
+         [](UpdateFixture& f) {
+             f.Resign("quibo.ufx", {{"quibo.ufp", "", SealIndex("[VERSION]\r\n102\r\n", "other") + "\r\n"}});
+         },
+         nullptr, "erro: índice corrompido!"},
+        {"an index with a changed byte",
+         [](UpdateFixture& f) {
+             std::string bytes = ReadAll(f.tree / "quibo.ufx");
+             bytes[bytes.size() / 2] ^= 1;
+             WriteAll(f.tree / "quibo.ufx", bytes);
+         },
+         nullptr, "erro: índice em formato inválido!"},
+        {"an index without its signature", [](UpdateFixture& f) { fs::remove(f.tree / "quibo.ufx.sig"); },
+         nullptr, "erro: índice em formato inválido!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Publish({&mirror});
+        fs::remove_all(program);
+        fs::copy(root / "old", program, fs::copy_options::recursive);
+        view = {};
+        c.spoil(*this);
+        auto run = Run(mirror);
+        run->CheckForUpdates();
+        if (c.status) {
+            EXPECT_EQ(view.status, c.status);
+        }
+        EXPECT_EQ(view.detail, c.detail);
+        EXPECT_FALSE(run->LaunchPending);
+        EXPECT_TRUE(view.armed);
+        EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
+        EXPECT_FALSE(fs::exists(root / "x"));
+        EXPECT_FALSE(fs::exists(program / "x"));
+        EXPECT_FALSE(fs::exists(root / "etc"));
+    }
+}
+
+TEST_F(Update, TheSwitchesDecideWhatAChangedFileDoes) {
+    TMirror mirror(tree);
+    const struct {
+        const char* switches;
+        const char* spoiled;
+        bool launch, stopped;
+        const char* argument;
+    } cases[] = {
+        {"011110", "same.txt", false, true, "127.0.0.1:7000|"},
+        {"001110", "same.txt", false, false, "127.0.0.1:7000|"},
+        {"000110", "same.txt", true, false, "127.0.0.1:7000|"},
+        {"010000", "same.txt", true, false, "127.0.0.1:7000"},
+        {"01", "quibo.vll", false, true, "127.0.0.1:7000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches);
+        Publish({&mirror}, c.switches);
+        fs::remove_all(program);
+        fs::copy(root / "new", program, fs::copy_options::recursive);
+        WriteAll(program / c.spoiled, "changed by hand");
+        view = {};
+        auto run = Run(mirror);
+        run->CheckForUpdates();
+        EXPECT_EQ(run->LaunchPending, c.launch);
+        EXPECT_TRUE(view.armed);
+        EXPECT_EQ(view.detail == "um ou mais arquivos foram alterados!", c.stopped) << view.detail;
+        EXPECT_EQ(run->ClientArgument.substr(0, std::string(c.argument).size()), c.argument);
+    }
+}
+
+TEST_F(Update, PackageModeFetchesAQuestionPackage) {
+    TMirror mirror(tree);
+    Publish({&mirror});
+    std::string error;
+    fs::create_directories(tree / "pkg");
+    ASSERT_TRUE(WriteSignedArchive((tree / "pkg" / "yek_7.zqx").string(),
+                                   {{"package.zqp", "", std::string("questions")}}, key, &error))
+        << error;
+    const struct {
+        const char* name;
+        const char* detail;
+    } cases[] = {
+        {"YEK_7.ZQX", nullptr},
+        {"missing.zqx", "Arquivo Inválido..."},
+        {"../tree/pkg/yek_7.zqx", "Arquivo Inválido..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = {};
+        auto run = Run(mirror);
+        run->PackageMode = true;
+        run->UpdateBase = mirror.Base() + "/pkg";
+        run->PackageFile = c.name;
+        run->CheckForUpdates();
+        EXPECT_TRUE(view.closed);
+        if (!c.detail) {
+            EXPECT_EQ(ReadAll(program / "updates" / "package.zqp"), "questions");
+            EXPECT_EQ(view.started, std::vector<std::string>{"quibo.exe"});
+            EXPECT_EQ(view.waits.front(), (std::pair<int, bool>{1500, false}));
+        } else {
+            EXPECT_EQ(view.status, "Avise o erro:");
+            EXPECT_EQ(view.detail, c.detail);
+            EXPECT_TRUE(view.started.empty());
+        }
+    }
+}
+
+} // namespace
