@@ -54,6 +54,7 @@ bool ZipToMemory(const std::vector<TZipMember>& members, std::string* out, std::
         if (!UsableName(member.name)) return Fail(error, "unusable member name \"" + member.name + "\"");
         std::string content;
         std::time_t modified = std::time(nullptr);
+        mode_t permissions = 0644;
         if (member.data) {
             content = *member.data;
         } else {
@@ -61,11 +62,13 @@ bool ZipToMemory(const std::vector<TZipMember>& members, std::string* out, std::
             if (!ReadFileText(member.source, &content, &why)) return Fail(error, why);
             struct stat info {};
             if (stat(member.source.c_str(), &info) == 0) modified = info.st_mtime;
+            // Programs stay programs where they are unpacked.
+            if (info.st_mode & 0111) permissions = 0755;
         }
         TEntry entry(archive_entry_new(), &archive_entry_free);
         archive_entry_set_pathname(entry.get(), member.name.c_str());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_perm(entry.get(), permissions);
         archive_entry_set_mtime(entry.get(), modified, 0);
         archive_entry_set_size(entry.get(), static_cast<la_int64_t>(content.size()));
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)

@@ -142,6 +142,10 @@ TExtractResult TMGCompress::Extract(const std::string& archivePath, const std::s
                        failed();
             }
         }
+        // A program comes as one: only whether it may run is taken from the archive.
+        if (archive_entry_perm(entry) & 0111)
+            fs::permissions(part, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, error);
         fs::rename(part, target, error);
         if (error) {
             fs::remove(part, error);

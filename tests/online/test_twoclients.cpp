@@ -21,6 +21,7 @@ const QPoint kSmall(200, 150); // where the 400x300 screens sit on the 800x600 d
 
 // One computer: its desktop, its program folder and the client running on it.
 struct Seat {
+    explicit Seat(std::string who) : name(std::move(who)) {}
     std::string name;
     TDesktop desktop;
     fs::path folder;

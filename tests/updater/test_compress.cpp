@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <random>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,11 +52,14 @@ TEST_F(Compression, FilesAndBytesComeBackExactly) {
     WriteAll(root / "sources" / "Fundo.JPG", noise);
     WriteAll(root / "sources" / "zeros.bin", zeros);
     WriteAll(root / "sources" / "empty", "");
+    WriteAll(root / "sources" / "quibo.vll", "#!/bin/sh\n");
+    fs::permissions(root / "sources" / "quibo.vll", fs::perms::owner_all);
     WriteAll(zip, "an older archive");
 
     ASSERT_TRUE(ZipToFile(zip.string(), {{"fundo.jpg", (root / "sources" / "Fundo.JPG").string(), {}},
                                          {"zeros.bin", (root / "sources" / "zeros.bin").string(), {}},
                                          {"empty.txt", (root / "sources" / "empty").string(), {}},
+                                         {"quibo.vll", (root / "sources" / "quibo.vll").string(), {}},
                                          {"lang/pt-br/menu.txt", {}, std::string("Menu\r\nJogar\r\n")},
                                          {"none.txt", {}, std::string()}}));
     EXPECT_EQ(FilesBeside(), (std::vector<std::string>{"out.zip", "sources"})); // nothing left beside
@@ -65,6 +69,9 @@ TEST_F(Compression, FilesAndBytesComeBackExactly) {
     EXPECT_EQ(ReadAll(out / "fundo.jpg"), noise);
     EXPECT_EQ(ReadAll(out / "zeros.bin"), zeros);
     EXPECT_EQ(ReadAll(out / "lang" / "pt-br" / "menu.txt"), "Menu\r\nJogar\r\n");
+    // A program can still be run where it was unpacked; nothing else becomes one.
+    EXPECT_EQ(access((out / "quibo.vll").c_str(), X_OK), 0);
+    EXPECT_NE(access((out / "fundo.jpg").c_str(), X_OK), 0);
     for (const char* empty : {"empty.txt", "none.txt"}) {
         EXPECT_TRUE(fs::is_regular_file(out / empty)) << empty;
         EXPECT_EQ(fs::file_size(out / empty), 0u) << empty;

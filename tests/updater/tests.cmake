@@ -11,3 +11,11 @@ quibo_test(test_signature LABEL unit SOURCES updater/test_signature.cpp LIBS upd
 target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
   BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
 quibo_test(test_update LABEL net SOURCES updater/test_update.cpp LIBS releasetools updater_core PkgConfig::HTTPLIB)
+quibo_test(test_selfupdate LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common PkgConfig::HTTPLIB)
+target_compile_definitions(test_selfupdate PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
+add_dependencies(test_selfupdate quibo-pack quibo_updater quibo_renovo quibo_client question_database)
+foreach(media media_pictures media_sounds media_music media_films)
+  if(TARGET ${media})
+    add_dependencies(test_selfupdate ${media})
+  endif()
+endforeach()

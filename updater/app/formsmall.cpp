@@ -34,6 +34,7 @@ QLabel* QuestionLabel(QWidget* parent, const QRect& geometry, const QString& tex
 } // namespace
 
 TFormSingleMulti::TFormSingleMulti() {
+    setWindowTitle(QStringLiteral("Mossgate Studios"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     setFixedSize(338, 278);
