@@ -7,4 +7,9 @@ cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 cmake --build "$root/build/release" -j2
 cmake --install "$root/build/release" --prefix "$root/dist/quibo"
 echo "Program folder: $root/dist/quibo"
-exec "$root/dist/quibo/quibo.vll" "$@"
+# The player starts the updater, which asks about online play and starts the game; with a
+# game server's address the client is started directly.
+if (($#)); then
+  exec "$root/dist/quibo/quibo.vll" "$@"
+fi
+exec "$root/dist/quibo/quibo.exe"

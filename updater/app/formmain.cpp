@@ -98,7 +98,7 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
     bbStop->setFlat(true);
     bbStop->setCursor(Qt::PointingHandCursor);
     bbStop->setStyleSheet(
-        QStringLiteral("QPushButton { color: yellow; font: bold 14px 'Arial'; border: 1px solid "
+        QStringLiteral("QPushButton { color: yellow; font: bold 12px 'Arial'; padding: 0; border: 1px solid "
                        "#806000; background: rgba(0,0,0,120); }"
                        "QPushButton:hover { background: rgba(60,60,0,160); }"));
     bbStop->hide();
@@ -107,7 +107,6 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
     });
     ggUpdate = PercentBar(this, {28, 256, 141, 16});
     alpbFile = PercentBar(this, {169, 256, 141, 16});
-    BuildProxyPanel();
 
     Timer.setInterval(500);
     connect(&Timer, &QTimer::timeout, this, [this] { lbOnline->setVisible(!lbOnline->isVisible()); });
@@ -128,6 +127,7 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
         return;
     }
     run_ = std::make_unique<TUpdateRun>(*this, AppPath(), languageIndex_); // makes "updates"
+    BuildProxyPanel();
     ShowStatus(LangText(languageIndex_, "MSG_CHECKVERSION"), LangText(languageIndex_, "MSG_TOAUTOUPDATE"));
     lbURL->setText(Text("CMP_LINKCAPTION"));
     bbStop->setText(Text("CMP_CANCELDOWNLOAD"));
@@ -149,7 +149,7 @@ void TFormMain::BuildProxyPanel() {
                        "#pnInner { background: rgb(64,64,96); border: 2px inset rgb(40,40,70); }"
                        "QLabel { color: white; font: bold 12px 'Arial'; border: 1px inset rgb(40,40,70); }"
                        "QCheckBox { color: yellow; font: bold 12px 'Arial'; }"
-                       "QLineEdit { font: 12px 'Arial'; }"
+                       "QLineEdit { font: 12px 'Arial'; lineedit-password-character: 35; }"
                        "QLineEdit:disabled { background: rgb(64,64,96); color: rgb(140,140,170); }"));
     cbProxy = new QCheckBox(pnProxy);
     cbProxy->setGeometry(8, 8, 250, 18);
@@ -180,17 +180,13 @@ void TFormMain::BuildProxyPanel() {
     edPassword = new QLineEdit(inner);
     edPassword->setGeometry(158, 82, 148, 20);
     edPassword->setEchoMode(QLineEdit::Password);
-    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 35;"));
     edUser->setEnabled(false);
     edPassword->setEnabled(false);
-    // Texts that depend on the language are set once it is known.
-    QTimer::singleShot(0, this, [=, this] {
-        cbProxy->setText(Text("CMP_PROXYENABLED"));
-        stHost->setText(Text("CMP_PROXYHOST"));
-        cbRequire->setText(Text("CMP_PROXYCHECKUSER"));
-        stPort->setText(Text("CMP_PROXYPORT"));
-        stPassword->setText(Text("CMP_PROXYPASSWORD"));
-    });
+    cbProxy->setText(Text("CMP_PROXYENABLED"));
+    stHost->setText(Text("CMP_PROXYHOST"));
+    cbRequire->setText(Text("CMP_PROXYCHECKUSER"));
+    stPort->setText(Text("CMP_PROXYPORT"));
+    stPassword->setText(Text("CMP_PROXYPASSWORD"));
     connect(edServer, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int at = edServer->cursorPosition();
         edServer->setText(text.toLower());

@@ -54,10 +54,14 @@ class TFormMain : public QWidget, public TUpdaterView {
     void keyPressEvent(QKeyEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+  public:
+    // The action timer's tick: the first evaluates the command line and starts the run; the
+    // next one starts the client when it may, and closes the window.
+    void ActionTick();
+
   private:
     void BuildProxyPanel();
     void AskOnline();
-    void ActionTick();
     void CheckForUpdates();
     void LoadProxySettings();
     void SaveProxySettings();
