@@ -47,7 +47,7 @@ class TMirror {
         cuts_[path] = true;
     }
     struct TRequest {
-        std::string path, version, authorization, userAgent, acceptEncoding;
+        std::string path, version, authorization, userAgent, acceptEncoding, proxyAuthorization;
     };
     std::vector<TRequest> Requests() const {
         std::lock_guard lock(mutex_);
@@ -68,7 +68,8 @@ class TMirror {
             std::lock_guard lock(mutex_);
             requests_.push_back({request.path, request.version, request.get_header_value("Authorization"),
                                  request.get_header_value("User-Agent"),
-                                 request.get_header_value("Accept-Encoding")});
+                                 request.get_header_value("Accept-Encoding"),
+                                 request.get_header_value("Proxy-Authorization")});
             auto failure = failures_.find(request.path);
             if (failure != failures_.end() && failure->second.first > 0) {
                 --failure->second.first;

@@ -120,6 +120,17 @@ TEST_F(Download, OnlyTheStopButtonEndsAMirrorThatRefusesConnections) {
               TDownload::Cancelled);
 }
 
+TEST_F(Download, AProxyIsAskedWithItsOwnCredentials) {
+    TMirror proxy(root / "mirror");
+    http.Proxy = {"127.0.0.1", proxy.Port(), true, "ana", "segredo"};
+    http.DownloadFile("http://espelho.invalid/quibo/_fundo.jpg", root / "_fundo.jpg");
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].path.find("espelho.invalid/quibo/_fundo.jpg"), std::string::npos) << requests[0].path;
+    EXPECT_EQ(requests[0].proxyAuthorization, "Basic YW5hOnNlZ3JlZG8="); // ana:segredo
+    EXPECT_EQ(requests[0].authorization, "Basic bW9zc2dhdGU6dm9ydGg=");
+}
+
 TEST_F(Download, AOneAttemptFetchReplacesTheFileOnlyWhenItSucceeds) {
     TMirror mirror(root / "mirror");
     const fs::path news = root / "web_news.txt";
