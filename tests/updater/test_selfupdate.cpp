@@ -160,6 +160,9 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
         ClickAt(231 + 16 + 60, 161 + 224 + 10);
     };
     answerYes();
+    // The question gone, the updater's own window is in front while it works.
+    EXPECT_TRUE(Within(10, [] { return TopWindow() == "Mossgate Studios - Updater v2.02.20051129"; }))
+        << TopWindow();
 
     // The first run fetches only the new updater and hands over to quibo.vau, which puts it
     // in place and starts it.
