@@ -23,20 +23,6 @@ namespace {
 constexpr int kCheckMs = 3000;
 constexpr int kMostDetections = 9;
 
-// The message once the updater has been seen ten times; T is the token found.
-QString StillRunningText(int language, const std::string& token) {
-    const QString t = QString::fromStdString(token.substr(0, 7)).toUpper().trimmed();
-    if (language == 1)
-        return QString::fromUtf8("Já há uma versão do ") + t +
-               QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\ro Windows "
-                                 "tenha travado o software na memória...\rUma das soluções é reiniciar o seu "
-                                 "computador.\r\rObrigado!");
-    return "There is alread a version of " + t +
-           " running!\r\rIf this is an unexpected message, it is possible the\rWindows has locked the "
-           "software "
-           "in the memory...\rOne of the solutions is to restart the computer.\r\rThank you!";
-}
-
 class TFormMain : public QWidget {
   public:
     explicit TFormMain(int language) : language_(language) {
@@ -77,7 +63,8 @@ class TFormMain : public QWidget {
         std::string token;
         if (IsAlreadyRunning("\"Updater v\",\"ZF 2006\"", &token)) {
             if (++detections_ > kMostDetections) {
-                ShowErrorBox(StillRunningText(language_, token));
+                ShowErrorBox(QString::fromStdString(
+                    RunningCopyText(language_, token, "There is alread a version of ")));
                 close();
             } else {
                 TimerCheck.start();

@@ -15,6 +15,12 @@ int SelectLanguage(const std::string& langFile, bool writeDefault);
 // table does not have.
 std::string LangText(int languageIndex, const std::string& key);
 
+// What the updater and its helper say when another updater still runs: T is the window
+// token found, as at most seven capitals. Lines end in CR. The English opening is the
+// caller's (the helper's own says "alread").
+std::string RunningCopyText(int languageIndex, const std::string& token,
+                            const char* englishOpening = "There is already a version of ");
+
 // What the programs say before ending when no language could be chosen.
 inline constexpr const char* kNoLanguageText =
     "Índice de Linguagem não encontrado!\n(Language Index File Not Found!)";

@@ -457,11 +457,8 @@ void TUpdateRun::VerifyInstallation() {
             StopWithStatus("MSG_VIOLATEDINSTALATION", "MSG_VIOLATEDFILES");
             return;
         }
-        std::string wanted = value;
-        std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (i == 0 && Index.Switch(4)) ClientArgument += "|" + value;
-        if (FileDigest(file) != wanted) {
+        if (FileDigest(file) != AsciiUpper(value)) {
             std::fprintf(stderr, "quibo.exe: %s differs from the index\n", name.c_str());
             if (Index.Switch(2)) {
                 StopWithStatus("MSG_VIOLATEDINSTALATION", "MSG_VIOLATEDFILES");

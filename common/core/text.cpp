@@ -130,3 +130,9 @@ void SortIgnoringCase(std::vector<std::string>& lines) {
         return AsciiLower(a) < AsciiLower(b);
     });
 }
+
+std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}

@@ -40,6 +40,9 @@ std::string PadText(const std::string& text, int width, char fill, int mode);
 // The text with A-Z turned into a-z; other bytes kept.
 std::string AsciiLower(std::string text);
 
+// The text with a-z turned into A-Z; other bytes kept.
+std::string AsciiUpper(std::string text);
+
 // Sorted by their text, case ignored (A-Z as a-z); equal ones keep their order.
 void SortIgnoringCase(std::vector<std::string>& lines);
 

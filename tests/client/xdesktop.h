@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,15 @@ inline std::string TopWindow() {
 
 inline std::string ActiveWindow() {
     return TDesktop::Output({"/usr/bin/xdotool", "getactivewindow", "getwindowname"});
+}
+
+// Polls until the condition holds, as a player waits for a window; false after the time-out.
+inline bool Within(int seconds, const std::function<bool()>& condition) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (condition()) return true;
+        usleep(100000);
+    }
+    return condition();
 }
 
 // Real input, through the X server as a player's keyboard and mouse give it.

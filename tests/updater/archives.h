@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "filebytes.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,13 +20,6 @@ struct Member {
     mode_t type = AE_IFREG;
     std::string link = "";
 };
-
-inline std::string ReadArchiveFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline void WriteZip(const std::filesystem::path& file, const std::vector<Member>& members) {
     archive* a = archive_write_new();

@@ -1,6 +1,7 @@
 // Downloads from a real HTTP mirror on 127.0.0.1: what every request carries, and the
 // retries: a failing answer is asked again after a growing pause until it succeeds, a 404
 // ends at once, and only the stop button ends a mirror that refuses connections.
+#include "filebytes.h"
 #include "http.h"
 #include "updater/mirror.h"
 
@@ -14,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Download : public testing::Test {
   protected:
@@ -126,7 +120,8 @@ TEST_F(Download, AProxyIsAskedWithItsOwnCredentials) {
     http.DownloadFile("http://espelho.invalid/quibo/_fundo.jpg", root / "_fundo.jpg");
     const auto requests = proxy.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].path.find("espelho.invalid/quibo/_fundo.jpg"), std::string::npos) << requests[0].path;
+    EXPECT_NE(requests[0].path.find("espelho.invalid/quibo/_fundo.jpg"), std::string::npos)
+        << requests[0].path;
     EXPECT_EQ(requests[0].proxyAuthorization, "Basic YW5hOnNlZ3JlZG8="); // ana:segredo
     EXPECT_EQ(requests[0].authorization, "Basic bW9zc2dhdGU6dm9ydGg=");
 }

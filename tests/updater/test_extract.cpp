@@ -20,7 +20,7 @@ namespace {
 // A member's type as the central directory gives it (the high half of its attributes):
 // what a hand-made archive can claim and libarchive's writer would not write.
 void ClaimType(const fs::path& file, uint16_t mode) {
-    std::string bytes = ReadArchiveFile(file);
+    std::string bytes = ReadAll(file);
     const size_t at = bytes.find(std::string("PK\x01\x02", 4));
     ASSERT_NE(at, std::string::npos);
     bytes[at + 5] = 3; // made on Unix
@@ -64,8 +64,8 @@ TEST_F(Extraction, TheMaskedMembersGoIntoTheFolderWithProgress) {
     EXPECT_EQ(ExtractFromArchive(
                   zip.string(), patch.string(), "*.*", [&](int p) { seen.push_back(p); }, box),
               TExtractResult::Extracted);
-    EXPECT_EQ(ReadArchiveFile(patch / "quibo.vll"), "new client");
-    EXPECT_EQ(ReadArchiveFile(patch / "images" / "_fundo.jpg"), big);
+    EXPECT_EQ(ReadAll(patch / "quibo.vll"), "new client");
+    EXPECT_EQ(ReadAll(patch / "images" / "_fundo.jpg"), big);
     EXPECT_FALSE(fs::exists(zip)); // deleted once used
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), 0);
@@ -77,7 +77,7 @@ TEST_F(Extraction, TheMaskedMembersGoIntoTheFolderWithProgress) {
     WriteZip(zip, {{"quibo.vll", "new client"}, {"packlist.102", "lista"}});
     EXPECT_EQ(ExtractFromArchive(zip.string(), (root / "program").string(), "quibo.vll", nullptr, box),
               TExtractResult::Extracted);
-    EXPECT_EQ(ReadArchiveFile(root / "program" / "quibo.vll"), "new client");
+    EXPECT_EQ(ReadAll(root / "program" / "quibo.vll"), "new client");
     EXPECT_FALSE(fs::exists(root / "program" / "packlist.102"));
     EXPECT_TRUE(boxes.empty());
 }
@@ -123,7 +123,7 @@ TEST_F(Extraction, HostileAndDamagedArchivesWriteNothing) {
         {"cut in half",
          [&](const fs::path& f) {
              good(f);
-             const std::string bytes = ReadArchiveFile(f);
+             const std::string bytes = ReadAll(f);
              std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
          }},
         {"not an archive", [](const fs::path& f) { std::ofstream(f) << "<html>404</html>"; }},
@@ -157,7 +157,7 @@ TEST_F(Extraction, AStoppedExtractionLeavesNoPartOfAMember) {
     };
     EXPECT_EQ(compress.Extract(zip.string(), (root / "program").string(), "*"), TExtractResult::Failed);
     EXPECT_EQ(compress.Why, "stopped");
-    EXPECT_EQ(ReadArchiveFile(root / "program" / "b.txt"), "kept");
+    EXPECT_EQ(ReadAll(root / "program" / "b.txt"), "kept");
     for (const auto& e : fs::recursive_directory_iterator(root))
         EXPECT_NE(e.path().extension(), ".part") << e.path();
 }

@@ -3,6 +3,7 @@
 // starts the old; and while updater windows stay it waits, and after the tenth look it says
 // so and still starts the updater.
 #include "client/xdesktop.h"
+#include "filebytes.h"
 #include "instance.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A stand-in updater: it says which one it is in "started.txt".
 void Updater(const fs::path& file, const std::string& which) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "#!/bin/sh\necho " << which << " >> \"$(dirname \"$0\")/started.txt\"\n";
     fs::permissions(file, fs::perms::owner_all);
-}
-
-bool Within(int seconds, const std::function<bool()>& condition) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
 }
 
 class Renovo : public testing::Test {
@@ -85,14 +71,14 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
     EXPECT_GE(std::chrono::steady_clock::now() - started,
               std::chrono::milliseconds(2900)); // one look, 3 s on
     EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
-    EXPECT_NE(Bytes(folder / "quibo.exe").find("new"), std::string::npos);
-    EXPECT_TRUE(Within(10, [&] { return Bytes(folder / "started.txt") == "new\n"; }))
-        << Bytes(folder / "started.txt");
+    EXPECT_NE(ReadAll(folder / "quibo.exe").find("new"), std::string::npos);
+    EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }))
+        << ReadAll(folder / "started.txt");
 
     // Nothing waiting: the updater there is started as it is.
     fs::remove(folder / "started.txt");
     EXPECT_EQ(RunHelper(), 0);
-    EXPECT_TRUE(Within(10, [&] { return Bytes(folder / "started.txt") == "new\n"; }));
+    EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }));
 }
 
 TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
@@ -106,9 +92,9 @@ TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
                   PressKey("Return");
               }),
               0);
-    EXPECT_NE(Bytes(folder / "quibo.exe").find("old"), std::string::npos);
+    EXPECT_NE(ReadAll(folder / "quibo.exe").find("old"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "patch" / "quibo.exe"));
-    EXPECT_TRUE(Within(10, [&] { return Bytes(folder / "started.txt") == "old\n"; }));
+    EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "old\n"; }));
 }
 
 } // namespace

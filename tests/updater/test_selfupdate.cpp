@@ -6,6 +6,7 @@
 // verifies, shows the news once and starts the client with the server and its digest.
 #include "cipher.h"
 #include "client/xdesktop.h"
+#include "filebytes.h"
 #include "updater/mirror.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 void Append(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
 }
@@ -43,17 +32,8 @@ void Append(const fs::path& file, const std::string& bytes) {
 std::map<std::string, std::string> Files(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = Bytes(e.path());
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadAll(e.path());
     return files;
-}
-
-// Polls until the condition holds; false after the time-out.
-bool Within(int seconds, const std::function<bool()>& condition) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
 }
 
 // The processes running a program of the folder, by their command lines.
@@ -62,7 +42,7 @@ std::vector<std::pair<pid_t, std::vector<std::string>>> Running(const fs::path& 
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string line = Bytes(e.path() / "cmdline");
+        const std::string line = ReadAll(e.path() / "cmdline");
         std::vector<std::string> argv;
         for (size_t at = 0; at < line.size();) {
             const size_t end = line.find('\0', at);
@@ -91,26 +71,26 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     const std::string install =
         "cmake --install " QUIBO_BINARY_DIR " --prefix " + old.string() + " > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
-    Write(old / "nosound.plz", "");
-    Write(old / "lang.bin", "pt-br\r\n");
-    Write(old / "version.bin", std::string("\x65\0\0\0", 4));
-    Write(old / "old.txt", "removed in 102");
-    Write(old / "lang" / "pt-br" / "menu.txt", "menu 101");
-    Write(old / "lang" / "en-us" / "menu.txt", "menu 101 en");
+    WriteAll(old / "nosound.plz", "");
+    WriteAll(old / "lang.bin", "pt-br\r\n");
+    WriteAll(old / "version.bin", std::string("\x65\0\0\0", 4));
+    WriteAll(old / "old.txt", "removed in 102");
+    WriteAll(old / "lang" / "pt-br" / "menu.txt", "menu 101");
+    WriteAll(old / "lang" / "en-us" / "menu.txt", "menu 101 en");
     fs::copy(old, fresh, fs::copy_options::recursive);
     Append(fresh / "quibo.vll", "102");
     Append(fresh / "quibo.exe", "102");
     Append(fresh / "images" / "creditos.jpg", "102");
-    Write(fresh / "extra" / "added.txt", "new in 102");
+    WriteAll(fresh / "extra" / "added.txt", "new in 102");
     fs::remove(fresh / "old.txt");
-    Write(fresh / "lang" / "pt-br" / "menu.txt", "menu 102");
-    Write(fresh / "lang" / "en-us" / "menu.txt", "menu 102 en");
-    Write(fresh / "version.bin", std::string("\x66\0\0\0", 4));
-    Write(root / "news.txt", "Novidades da versão 102: o atualizador se renova sozinho.\n");
+    WriteAll(fresh / "lang" / "pt-br" / "menu.txt", "menu 102");
+    WriteAll(fresh / "lang" / "en-us" / "menu.txt", "menu 102 en");
+    WriteAll(fresh / "version.bin", std::string("\x66\0\0\0", 4));
+    WriteAll(root / "news.txt", "Novidades da versão 102: o atualizador se renova sozinho.\n");
 
     TMirror slow(tree, 150), fast(tree, 5);
     Pack({"keygen", "--out", (root / "release.pem").string()});
-    std::string publicKey = Bytes(root / "release.pem.pub");
+    std::string publicKey = ReadAll(root / "release.pem.pub");
     publicKey.resize(64);
     Pack({"release",
           "--old",
@@ -135,8 +115,8 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
           (root / "news.txt").string()});
 
     fs::copy(old, program, fs::copy_options::recursive);
-    Write(program / "secrets.cfg", "ReleasePublicKey=hex:" + publicKey + "\nUpdateBase=" + slow.Base() +
-                                       "\nNewsAddress=" + slow.Base() + "/news_quibo.txt\n");
+    WriteAll(program / "secrets.cfg", "ReleasePublicKey=hex:" + publicKey + "\nUpdateBase=" + slow.Base() +
+                                          "\nNewsAddress=" + slow.Base() + "/news_quibo.txt\n");
     fs::permissions(program / "secrets.cfg", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(root / "runtime");
     fs::permissions(root / "runtime", fs::perms::owner_all);
@@ -169,10 +149,10 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     int status = 0;
     ASSERT_TRUE(Within(60, [&] { return waitpid(updater, &status, WNOHANG) == updater; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(Bytes(program / "quibo.vll"), Bytes(old / "quibo.vll"));
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), ReadAll(old / "quibo.vll"));
     EXPECT_EQ(fast.Count("/upquibo101_102.vpx"), 1);
     EXPECT_EQ(slow.Count("/upquibo101_102.vpx"), 0);
-    ASSERT_TRUE(Within(30, [&] { return Bytes(program / "quibo.exe") == Bytes(fresh / "quibo.exe"); }));
+    ASSERT_TRUE(Within(30, [&] { return ReadAll(program / "quibo.exe") == ReadAll(fresh / "quibo.exe"); }));
     EXPECT_FALSE(fs::exists(program / "patch" / "quibo.exe"));
 
     // The new updater asks again, installs the rest, and shows the news once.
@@ -189,7 +169,7 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
         return !found.empty();
     }));
     EXPECT_EQ(client, (std::vector<std::string>{(program / "quibo.vll").string(),
-                                                "127.0.0.1:7000|" + MD5Hex(Bytes(fresh / "quibo.vll"))}));
+                                                "127.0.0.1:7000|" + MD5Hex(ReadAll(fresh / "quibo.vll"))}));
     EXPECT_TRUE(Within(20, [&] { return Running(program / "quibo.exe").empty(); }));
     for (const auto& [pid, argv] : Running(program / "quibo.vll"))
         kill(pid, SIGTERM);
@@ -199,7 +179,7 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     auto installed = Files(program), expected = Files(fresh);
     expected["lang/en-us/menu.txt"] = "menu 101 en";
     EXPECT_NE(installed["news.txt"].find("[www.zanfar2006.com.br]"), std::string::npos);
-    EXPECT_EQ(installed["web_news.txt"], Bytes(tree / "news_quibo.txt"));
+    EXPECT_EQ(installed["web_news.txt"], ReadAll(tree / "news_quibo.txt"));
     // The client has used its database by now, and written its log.
     for (const char* own : {"news.txt", "web_news.txt", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
         installed.erase(own);

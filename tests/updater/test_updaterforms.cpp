@@ -1,6 +1,7 @@
 // The updater's windows on the offscreen platform: the proxy panel and its settings file,
 // the status lines and bars, the online question that only its buttons close, and the
 // single-instance refusal. Their pictures go to the README.
+#include "filebytes.h"
 #include "forms.h"
 #include "instance.h"
 #include "picturebutton.h"
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class UpdaterForms : public testing::Test {
   protected:
@@ -175,7 +169,8 @@ TEST_F(UpdaterForms, ASecondCopyIsRefused) {
     TFormMain noLanguage({"quibo.exe"});
     EXPECT_TRUE(noLanguage.Refused());
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], QString::fromUtf8("Índice de Linguagem não encontrado!\n(Language Index File Not Found!)"));
+    EXPECT_EQ(boxes[1],
+              QString::fromUtf8("Índice de Linguagem não encontrado!\n(Language Index File Not Found!)"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // key of the test's own, and real mirrors on 127.0.0.1 serving it. The run reports to a
 // view that records what the window would show.
 #pragma once
+#include "filebytes.h"
 #include "release.h"
 #include "run.h"
 #include "settings.h"
@@ -17,18 +18,6 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-
-inline std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 inline std::string VersionBytes(int v) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), 0, 0};

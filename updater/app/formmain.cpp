@@ -53,20 +53,6 @@ QProgressBar* PercentBar(QWidget* parent, const QRect& geometry) {
     return bar;
 }
 
-// The message of a second copy; T is the token found, as at most seven capitals.
-QString AlreadyRunningText(int language, const std::string& token) {
-    const QString t = QString::fromStdString(token.substr(0, 7)).toUpper().trimmed();
-    if (language == 1)
-        return QString::fromUtf8("Já há uma versão do ") + t +
-               QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\ro Windows "
-                                 "tenha travado o software na memória...\rUma das soluções é reiniciar o seu "
-                                 "computador.\r\rObrigado!");
-    return "There is already a version of " + t +
-           " running!\r\rIf this is an unexpected message, it is possible the\rWindows has locked the "
-           "software "
-           "in the memory...\rOne of the solutions is to restart the computer.\r\rThank you!";
-}
-
 } // namespace
 
 TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
@@ -122,7 +108,7 @@ TFormMain::TFormMain(const QStringList& arguments) : arguments_(arguments) {
     }
     std::string token;
     if (IsAlreadyRunning("\"QUIBO\",\"ZANFAR2006\"", &token)) {
-        ShowErrorBox(AlreadyRunningText(languageIndex_, token));
+        ShowErrorBox(QString::fromStdString(RunningCopyText(languageIndex_, token)));
         refused_ = true;
         return;
     }
