@@ -57,30 +57,45 @@ std::string RegistrationProblemText(const TRegistration& a) {
 }
 
 TAccountServer::TAccountServer(const TServerConfig& config, TStore& store,
-                               std::function<int(size_t)> playersOn)
-    : config_(config), store_(store), playersOn_(std::move(playersOn)) {}
+                               std::function<int(size_t)> playersOn, TPackageOffer* offer)
+    : config_(config), store_(store), playersOn_(std::move(playersOn)), offer_(offer) {}
 
 void TAccountServer::OnFrame(const TConnectionPtr& connection, const TFrame& frame) {
-    std::string logLine, body;
+    std::string logLine;
+    std::optional<std::string> localKey;
+    std::optional<TMessage> reply;
     if (frame.code == CodeOf(TMessageId::LoginRequest) && frame.body.rfind("A\t", 0) == 0) {
-        body = Login(frame, &logLine);
+        reply = Login(frame, &logLine, &localKey);
     } else if (frame.code == CodeOf(TMessageId::RegisterRequest) && frame.body.rfind("B\t", 0) == 0) {
-        body = Register(frame, &logLine);
+        reply = Register(frame, &logLine);
     }
-    if (body.empty()) {
-        connection->Send(CodeOf(TMessageId::InvalidReply), "");
-        logLine = "account: " + connection->Peer() + " sent a request that cannot be read";
-    } else {
-        connection->Send(frame.code + 1, body);
-    }
+    const std::string body = reply ? BuildBody(*reply).value_or("") : std::string();
+    if (body.empty()) logLine = "account: " + connection->Peer() + " sent a request that cannot be read";
     Log(logLine + " (" + connection->Peer() + ")");
     // One request, one reply.
-    connection->CloseAfterSending();
+    const auto answer = [connection](uint8_t code, const std::string& body) {
+        connection->Send(code, body);
+        connection->CloseAfterSending();
+    };
+    if (!body.empty() && offer_ && localKey) {
+        // The offer stands only when the installation's file is there to fetch.
+        offer_->Publish(*localKey, connection->Peer(),
+                        [answer, code = frame.code + 1, reply = *reply](bool ready) mutable {
+                            if (!ready) {
+                                reply.fields[5] = int64_t{0};
+                                reply.fields[6] = std::string();
+                            }
+                            answer(static_cast<uint8_t>(code), BuildBody(reply).value_or(""));
+                        });
+        return;
+    }
+    answer(body.empty() ? CodeOf(TMessageId::InvalidReply) : static_cast<uint8_t>(frame.code + 1), body);
 }
 
-std::string TAccountServer::Login(const TFrame& frame, std::string* logLine) {
+std::optional<TMessage> TAccountServer::Login(const TFrame& frame, std::string* logLine,
+                                              std::optional<std::string>* localKey) {
     const auto request = ReadBody(TMessageId::LoginRequest, frame.body, true);
-    if (!request) return {};
+    if (!request) return std::nullopt;
     TMessage reply{TMessageId::LoginReply, {}, {}};
     const auto account = store_.Login(request->Text(2), request->Text(3));
     if (!account) {
@@ -91,18 +106,19 @@ std::string TAccountServer::Login(const TFrame& frame, std::string* logLine) {
                         std::string()};
     } else {
         *logLine = "account: login of " + account->nick;
+        *localKey = request->Text(4);
         reply.fields = {kOk,     "Bem-vindo(a), " + account->nick, account->nick,        int64_t{account->id},
                         Today(), int64_t{config_.offerNumber},     config_.offerLocation};
         for (size_t i = 0; i < config_.rooms.size(); ++i)
             reply.groups.push_back({config_.publicHost, int64_t{config_.rooms[i].port}, config_.rooms[i].name,
                                     int64_t{playersOn_ ? playersOn_(i) : 0}});
     }
-    return BuildBody(reply).value_or("");
+    return reply;
 }
 
-std::string TAccountServer::Register(const TFrame& frame, std::string* logLine) {
+std::optional<TMessage> TAccountServer::Register(const TFrame& frame, std::string* logLine) {
     const auto request = ReadBody(TMessageId::RegisterRequest, frame.body, true);
-    if (!request) return {};
+    if (!request) return std::nullopt;
     TRegistration account{request->Text(2), request->Text(3), request->Text(4),
                           request->Text(5), request->Text(6), request->Text(7),
                           request->Text(8), request->Text(9), request->Text(10)};
@@ -117,5 +133,5 @@ std::string TAccountServer::Register(const TFrame& frame, std::string* logLine) 
         *logLine = "account: registration refused: " + reason;
         reply.fields = {std::string("N"), reason, int64_t{0}};
     }
-    return BuildBody(reply).value_or("");
+    return reply;
 }

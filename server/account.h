@@ -1,8 +1,10 @@
 // The account server: one request and one reply per connection, a login or a new account.
 #pragma once
 
+#include "catalogue.h"
 #include "config.h"
 #include "connection.h"
+#include "offer.h"
 #include "store.h"
 
 #include <atomic>
@@ -12,18 +14,25 @@
 class TAccountServer : public TFrameHandler {
   public:
     // `playersOn(i)`: the players now on room server i, the figure of the server list.
-    TAccountServer(const TServerConfig& config, TStore& store, std::function<int(size_t)> playersOn);
+    // `offer`: publishes the offered package for each installation that logs in; without it
+    // the offer goes out as configured.
+    TAccountServer(const TServerConfig& config, TStore& store, std::function<int(size_t)> playersOn,
+                   TPackageOffer* offer = nullptr);
 
     void OnFrame(const TConnectionPtr& connection, const TFrame& frame) override;
     void OnClosed(const TConnectionPtr&) override {}
 
   private:
-    std::string Login(const TFrame& frame, std::string* logLine);
-    std::string Register(const TFrame& frame, std::string* logLine);
+    // The reply, or nothing when the request cannot be read; `localKey`: the key of a
+    // successful login.
+    std::optional<TMessage> Login(const TFrame& frame, std::string* logLine,
+                                  std::optional<std::string>* localKey);
+    std::optional<TMessage> Register(const TFrame& frame, std::string* logLine);
 
     const TServerConfig& config_;
     TStore& store_;
     std::function<int(size_t)> playersOn_;
+    TPackageOffer* offer_;
 };
 
 // What the registration form checks, checked again: the first field that does not do,

@@ -21,6 +21,11 @@ struct TServerConfig {
     std::string packagesFolder; // empty: "packages" in the data folder
     int32_t offerNumber = 0;    // a question package offered at login; 0 = none
     std::string offerLocation;
+    // Where the offered package is published for each installation that logs in (the folder
+    // a web server serves at the offer's location), and the Ed25519 key (PEM) that signs it.
+    // Empty: the offer is made as configured and published by other means.
+    std::string offerFolder;
+    std::string offerSigningKey;
     std::string accountKey; // the conversations' keys; the client's built-in values by default
     std::string roomKey;
     std::string questionKey;           // opens the questions of the served packages

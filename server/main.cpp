@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "config.h"
 #include "connection.h"
+#include "offer.h"
 #include "pool.h"
 #include "rooms.h"
 #include "store.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
         (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "packages").string();
     const TQuestionPool pool = TQuestionPool::Read({config.packagesFolder, installed}, config.questionKey);
     const auto& packages = pool.Packages();
+    std::unique_ptr<TPackageOffer> offer;
+    if (!config.offerFolder.empty() && !(offer = TPackageOffer::Open(config, pool, &error))) {
+        Log(error);
+        return 2;
+    }
     if (config.checkOnly) {
         std::printf("account server: port %u\n", config.accountPort);
         for (const auto& room : config.rooms)
@@ -81,6 +87,9 @@ int main(int argc, char** argv) {
         for (const auto& p : packages)
             std::printf("package %lld: %s\n", static_cast<long long>(p.number), Cp1252ToUtf8(p.name).c_str());
         std::printf("questions: %zu\n", pool.Size());
+        if (config.offerNumber > 0)
+            std::printf("offer: package %d at %s%s%s\n", config.offerNumber, config.offerLocation.c_str(),
+                        offer ? ", published in " : "", offer ? config.offerFolder.c_str() : "");
         return 0;
     }
     const auto store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error, config.passwordWork);
@@ -120,14 +129,19 @@ int main(int argc, char** argv) {
                 }));
             Log("room server \"" + room.name + "\" on port " + std::to_string(room.port));
         }
-        TAccountServer accounts(config, *store,
-                                [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; });
+        TAccountServer accounts(
+            config, *store, [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; },
+            offer.get());
         listeners.push_back(std::make_unique<TListener>(
             io, config.accountPort, [&accounts, &config, &open](asio::ip::tcp::socket s) {
                 if (auto connection = open(std::move(s), config.accountKey, accounts)) connection->Start();
             }));
         Log("account server on port " + std::to_string(config.accountPort) + ", " +
             std::to_string(packages.size()) + " question packages");
+        if (offer)
+            Log("offer: package " + std::to_string(config.offerNumber) +
+                " published for each installation in " + config.offerFolder + ", fetched from " +
+                config.offerLocation);
 
         // A termination request tells every player the server goes down, then ends.
         asio::signal_set signals(io, SIGTERM, SIGINT);

@@ -39,6 +39,8 @@ TQuestionPool TQuestionPool::Read(const std::vector<std::string>& folders, const
         int64_t package = 0;
         std::string name;
         std::set<int64_t> keyedGroups; // served only to the installation they are keyed to
+        std::map<int64_t, TPackageLine> categories;
+        std::vector<int64_t> declared; // the packages this file serves
         size_t undecodable = 0;
         for (const auto& line : file.lines) {
             if (line.kind == TKind::Package) {
@@ -47,16 +49,30 @@ TQuestionPool TQuestionPool::Read(const std::vector<std::string>& folders, const
                 if (pool.Serves(package)) {
                     Say(path.string() + ": package " + std::to_string(package) + " is served already");
                     package = 0;
+                } else {
+                    pool.heads_[package] = {line, {}, {}};
+                    declared.push_back(package);
                 }
+            } else if (line.kind == TKind::Category) {
+                categories.emplace(line.number, line);
             } else if (line.kind == TKind::Group && line.serverOnly == "T") {
                 keyedGroups.insert(line.number);
+            } else if (line.kind == TKind::Group && package > 0) {
+                pool.heads_[package].groups.push_back(line);
             } else if (line.kind == TKind::Question && package > 0 && !keyedGroups.count(line.number)) {
                 const auto record = DecodeQuestionRecord(line.stored, questionKey);
                 if (record && line.level.size() == 1 && line.level[0] >= 'A' && line.level[0] <= 'D')
-                    pool.Add(package, name, line.level[0], *record);
+                    pool.Add(package, name, line.level[0], *record, line.number);
                 else
                     ++undecodable;
             }
+        }
+        for (int64_t number : declared) {
+            THeads& heads = pool.heads_[number];
+            for (const auto& [category, line] : categories)
+                if (std::any_of(heads.groups.begin(), heads.groups.end(),
+                                [category](const TPackageLine& g) { return g.category == category; }))
+                    heads.categories.push_back(line);
         }
         if (undecodable > 0)
             Say(path.string() + ": " + std::to_string(undecodable) +
@@ -65,14 +81,24 @@ TQuestionPool TQuestionPool::Read(const std::vector<std::string>& folders, const
     return pool;
 }
 
-void TQuestionPool::Add(int64_t package, const std::string& name, char level, const TQuestionRecord& record) {
+void TQuestionPool::Add(int64_t package, const std::string& name, char level, const TQuestionRecord& record,
+                        int64_t group) {
     if (!Serves(package)) {
         packages_.push_back({package, name});
         std::sort(packages_.begin(), packages_.end(),
                   [](const auto& a, const auto& b) { return a.number < b.number; });
     }
     byPackage_[package][level].push_back(questions_.size());
-    questions_.push_back({package, level, record});
+    questions_.push_back({package, group, level, record});
+}
+
+std::optional<TPackageSource> TQuestionPool::Source(int64_t package) const {
+    const auto heads = heads_.find(package);
+    if (!Serves(package) || heads == heads_.end()) return std::nullopt;
+    TPackageSource source{heads->second.package, heads->second.categories, heads->second.groups, {}};
+    for (const TEntry& q : questions_)
+        if (q.package == package) source.questions.push_back({q.group, q.level, q.record});
+    return source;
 }
 
 std::optional<TPoolQuestion> TQuestionPool::Draw(const std::vector<int64_t>& packages, char level,

@@ -2,6 +2,7 @@
 // start, by package number and level. The catalogue of the room login lists them.
 #pragma once
 
+#include "package.h"
 #include "record.h"
 
 #include <cstdint>
@@ -23,6 +24,21 @@ struct TPoolQuestion {
     TQuestionRecord record;
 };
 
+// A served package as its file gave it, to be written anew: its package line, the groups
+// served (none keyed to an installation) with the categories they name, and the questions
+// of those groups in file order.
+struct TPackageSource {
+    struct TQuestion {
+        int64_t group = 0;
+        char level = 0;
+        TQuestionRecord record;
+    };
+    TPackageLine package;
+    std::vector<TPackageLine> categories;
+    std::vector<TPackageLine> groups;
+    std::vector<TQuestion> questions;
+};
+
 class TQuestionPool {
   public:
     // Every "*.zqp" file of the folders, decoded with the question key. A file that is not
@@ -41,16 +57,27 @@ class TQuestionPool {
     std::optional<TPoolQuestion> Draw(const std::vector<int64_t>& packages, char level,
                                       const std::set<size_t>& used, std::mt19937& rng) const;
 
+    // The package as its file gave it; nothing for a package that is not served.
+    std::optional<TPackageSource> Source(int64_t package) const;
+
     // For tests and tools: a pool of the given questions, all in one package.
-    void Add(int64_t package, const std::string& name, char level, const TQuestionRecord& record);
+    void Add(int64_t package, const std::string& name, char level, const TQuestionRecord& record,
+             int64_t group = 0);
 
   private:
     struct TEntry {
         int64_t package;
+        int64_t group;
         char level;
         TQuestionRecord record;
+    };
+    // What a package's file says besides its questions.
+    struct THeads {
+        TPackageLine package;
+        std::vector<TPackageLine> categories, groups;
     };
     std::vector<TServedPackage> packages_;
     std::vector<TEntry> questions_;
     std::map<int64_t, std::map<char, std::vector<size_t>>> byPackage_;
+    std::map<int64_t, THeads> heads_;
 };

@@ -28,3 +28,13 @@ endforeach()
 quibo_test(test_renovo LABEL e2e SOURCES updater/test_renovo.cpp LIBS common)
 target_compile_definitions(test_renovo PRIVATE QUIBO_RENOVO="$<TARGET_FILE:quibo_renovo>")
 add_dependencies(test_renovo quibo_renovo)
+quibo_test(test_offer LABEL e2e SOURCES updater/test_offer.cpp
+  LIBS client_store screen_layout protocol questions PkgConfig::HTTPLIB)
+target_compile_definitions(test_offer PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>"
+  QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
+add_dependencies(test_offer quibo-pack quibo-server quibo_updater quibo_renovo quibo_client question_database)
+foreach(media media_pictures media_sounds media_music media_films)
+  if(TARGET ${media})
+    add_dependencies(test_offer ${media})
+  endif()
+endforeach()
