@@ -10,7 +10,7 @@ quibo_test(test_match LABEL net SOURCES server/test_match.cpp LIBS protocol ques
 add_dependencies(test_match quibo-server)
 target_compile_definitions(test_match PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
 quibo_test(test_server_offer LABEL net SOURCES server/test_server_offer.cpp
-  LIBS server_archives protocol questions PkgConfig::LIBARCHIVE)
+  LIBS updater_archives protocol questions PkgConfig::LIBARCHIVE)
 add_dependencies(test_server_offer quibo-server)
 find_program(QUIBO_OPENSSL_PROGRAM openssl REQUIRED)
 target_compile_definitions(test_server_offer PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>"
