@@ -71,7 +71,7 @@ TQuestionPool TQuestionPool::Read(const std::vector<std::string>& folders, const
             THeads& heads = pool.heads_[number];
             for (const auto& [category, line] : categories)
                 if (std::any_of(heads.groups.begin(), heads.groups.end(),
-                                [category](const TPackageLine& g) { return g.category == category; }))
+                                [wanted = category](const TPackageLine& g) { return g.category == wanted; }))
                     heads.categories.push_back(line);
         }
         if (undecodable > 0)
