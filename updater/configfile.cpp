@@ -18,16 +18,17 @@ bool TConfigFile::OpenConfig(const std::string& path, bool writeBack) {
     return true;
 }
 
-std::vector<std::string>::iterator TConfigFile::Find(const std::string& name) {
-    return std::find_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+size_t TConfigFile::Find(const std::string& name) const {
+    const auto line = std::find_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
         return line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
                line[name.size()] == '=';
     });
+    return static_cast<size_t>(line - lines_.begin());
 }
 
 std::string TConfigFile::ReadString(const std::string& name) const {
-    const auto line = const_cast<TConfigFile*>(this)->Find(name);
-    return line == lines_.end() ? std::string() : line->substr(name.size() + 1);
+    const size_t line = Find(name);
+    return line == lines_.size() ? std::string() : lines_[line].substr(name.size() + 1);
 }
 
 bool TConfigFile::ReadBool(const std::string& name) const {
@@ -41,11 +42,11 @@ bool TConfigFile::WriteString(const std::string& name, const std::string& value)
     std::string line = name + "=" + value;
     line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }),
                line.end());
-    const auto found = Find(name);
-    if (found == lines_.end())
+    const size_t found = Find(name);
+    if (found == lines_.size())
         lines_.push_back(line);
     else
-        *found = line;
+        lines_[found] = line;
     return true;
 }
 

@@ -20,8 +20,8 @@ class TConfigFile {
     bool CloseConfig();
 
   private:
-    // The line of `name`, or the end.
-    std::vector<std::string>::iterator Find(const std::string& name);
+    // The number of the line of `name`; the number of lines when there is none.
+    size_t Find(const std::string& name) const;
 
     std::string path_;
     bool writeBack_ = false;

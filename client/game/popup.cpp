@@ -35,6 +35,7 @@ QPixmap Card(int value) {
 } // namespace
 
 TFormPOPUP::TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400, 300}) {
+    MayClose = false; // Esc and the window's own close do nothing
     SetBackground("images\\popup.jpg");
     lblTitulo = MakeLabel(this, layout::popup::title, 17, true, "lblTitulo");
     lblTexto = MakeLabel(this, layout::popup::text, 17, false, "lblTexto");
@@ -182,7 +183,7 @@ void TFormPOPUP::ButtonClick(bool yes) {
 }
 
 void TFormPOPUP::done(int result) {
-    if (!MayClose) return; // Esc and the window's own close do nothing
+    if (!MayClose) return;
     TimerClose.stop();
     lblTimer->setText("5");
     TClientForm::done(result);

@@ -27,7 +27,6 @@ class TFormPOPUP : public TClientForm {
     TPictureButton* pnbOK;
     QTimer TimerClose;
 
-    bool MayClose = false;
     bool Answer = false;
     bool CardGiven = false;
     int CardValue = 0;

@@ -81,15 +81,12 @@ class TFormNovaConta : public TAccountForm {
     QComboBox* cbxPais;
     TPictureButton* pnbRegistrar;
     TPictureButton* pnbVoltar;
-    bool MayClose = false;
 
     void FormShow();
     void pnbRegistrarClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

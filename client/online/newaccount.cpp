@@ -48,6 +48,7 @@ bool Chosen(const QComboBox* box) {
 } // namespace
 
 TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", parent, {800, 600}) {
+    MayClose = false; // only the back button or a registration lets the form go
     using namespace layout::registration;
     SetBackground("images\\novaconta.jpg");
     int row = 0;
@@ -130,18 +131,6 @@ void TFormNovaConta::FormShow() {
     edtLOGIN->setFocus();
     MayClose = false;
     TimerRefresh.start();
-}
-
-// Only the back button or a registration lets the form go.
-void TFormNovaConta::closeEvent(QCloseEvent* event) {
-    if (MayClose)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TFormNovaConta::done(int result) {
-    if (MayClose) TAccountForm::done(result);
 }
 
 bool TFormNovaConta::eventFilter(QObject* watched, QEvent* event) {

@@ -385,6 +385,7 @@ void TFormCriarPartida::pngbINICIARClick() {
 // --- the password prompt ------------------------------------------------------------------
 
 TFormSenha::TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400, 300}) {
+    MayClose = false; // only its buttons close it
     using namespace layout::password;
     SetBackground("images\\senha.jpg");
     tedSenha = PasswordEdit(this, "tedSenha", field, 20);
@@ -406,15 +407,4 @@ void TFormSenha::showEvent(QShowEvent* event) {
     TClientForm::showEvent(event);
     MayClose = false;
     tedSenha->setFocus();
-}
-
-void TFormSenha::closeEvent(QCloseEvent* event) {
-    if (MayClose)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TFormSenha::done(int result) {
-    if (MayClose) TClientForm::done(result);
 }

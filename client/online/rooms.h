@@ -85,12 +85,9 @@ class TFormSenha : public TClientForm {
     QLineEdit* tedSenha;
     TPictureButton* pnbOK;
     TPictureButton* pnbCancelar;
-    bool MayClose = false;
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
 };
 
 // A password box: shown as "X", a typed blank becomes "_".

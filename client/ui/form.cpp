@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include <QCloseEvent>
+
 #include "gradient.h"
 #include "platform.h"
 
@@ -45,6 +47,18 @@ void TClientForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TClientForm::closeEvent(QCloseEvent* event) {
+    if (!MayClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TClientForm::done(int result) {
+    if (MayClose) QDialog::done(result);
 }
 
 void TClientForm::paintEvent(QPaintEvent*) {

@@ -15,11 +15,16 @@ class TClientForm : public QDialog {
     // Modal display; returns when the form closes.
     int ShowModal();
     void SetBackground(const std::string& pictureName);
+    // While false, the form lets nothing close it (the window's close, done()): a form
+    // that waits for one of its own buttons clears it until the button is pressed.
+    bool MayClose = true;
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
   private:
     QPixmap background_;
