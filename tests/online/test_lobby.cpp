@@ -122,10 +122,11 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
         FormLobby->tedChat->setText("  Oi, gente!  ");
         QTest::keyClick(FormLobby->tedChat, Qt::Key_Return);
         EXPECT_TRUE(FormLobby->tedChat->text().isEmpty());
+        // Lines from two connections may cross at the server: each is awaited on its own.
+        ASSERT_TRUE(Until([] { return ChatHas("Aninha> Oi, gente!"); }));
         ASSERT_TRUE(bruno.tcp.Send(
             M::ChatRequest, {std::string("c"), std::string("Bruno"), std::string("Oi, Ana! Vamos jogar?")}));
         ASSERT_TRUE(Until([] { return ChatHas("Bruno> Oi, Ana! Vamos jogar?"); }));
-        EXPECT_TRUE(ChatHas("Aninha> Oi, gente!"));
         FormLobby->lbxServerPackages->setCurrentItem(
             FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).front());
         QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton);
