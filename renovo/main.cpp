@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,8 +47,7 @@ class TFormMain : public QWidget {
 
   protected:
     void showEvent(QShowEvent*) override {
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
+        CentreOnScreen(this);
         folder_ = AppPath();
         TimerCheck.start();
     }

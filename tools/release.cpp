@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "files.h"
 #include "index.h"
+#include "run.h"
 #include "signature.h"
 #include "text.h"
 
@@ -65,21 +66,11 @@ std::string NameProblem(const std::string& part) {
     return {};
 }
 
-std::string LittleEndian32(int value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-// What an installation's version file says (only its first four bytes count).
-std::optional<std::string> StoredVersion(const std::string& file) {
+// What an installation's version file says; "0" when it cannot say.
+std::string StoredVersion(const std::string& file) {
     std::string bytes;
-    if (!ReadFileText(file, &bytes) || bytes.size() < 4) return std::nullopt;
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[i]);
-    return std::to_string(static_cast<int32_t>(value));
+    ReadFileText(file, &bytes);
+    return std::to_string(VersionOfBytes(bytes));
 }
 
 bool ScanFolder(const std::string& folder, const std::string& what, TFiles* files, std::string* error) {
@@ -128,13 +119,6 @@ std::string NewsText(const std::string& text) {
     bool exact = false;
     const std::string converted = Utf8ToCp1252(text, &exact);
     return exact ? converted : text;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 std::string Entry(const TFile& file) {
@@ -189,7 +173,7 @@ std::string IndexText(const TRelease& release, const TFiles& delivered) {
             lines.push_back(Entry(file));
     lines.push_back("[SERVERS]");
     lines.insert(lines.end(), release.servers.begin(), release.servers.end());
-    return Joined(lines);
+    return JoinLines(lines);
 }
 
 // Where the updater fetches a file's archive: "quibo/" + its folder + "/_" + its name, the
@@ -250,14 +234,6 @@ bool WriteFile(const fs::path& file, const std::string& data, std::string* error
     return WriteFileAtomically(file.string(), data, error);
 }
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char b : bytes)
-        hex += {digits[b >> 4], digits[b & 15]};
-    return hex;
-}
-
 } // namespace
 
 bool IsReleaseVersion(const std::string& text) {
@@ -289,7 +265,7 @@ bool WriteSigningKeyPair(const std::string& file, std::string* error) {
     if (!WriteFileAtomically(file, privatePem, error, 0600)) return false;
     std::error_code problem;
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, problem);
-    if (!problem && WriteFileAtomically(publicFile, Hex(publicKey) + "\n", error)) return true;
+    if (!problem && WriteFileAtomically(publicFile, HexText(publicKey, false) + "\n", error)) return true;
     if (problem) Fail(error, "cannot make " + file + " owner-only: " + problem.message());
     fs::remove(file, problem);
     return false;
@@ -324,7 +300,7 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
             return Fail(error, "the new program folder's " + it->second.name + " does not hold version " +
                                    release.version);
     } else {
-        delivered.emplace(kVersionFile, Made(kVersionFile, LittleEndian32(std::stoi(release.version))));
+        delivered.emplace(kVersionFile, Made(kVersionFile, VersionBytes(std::stoi(release.version))));
     }
     std::string news;
     if (!release.news.empty()) {
@@ -364,7 +340,7 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         TPublished::TPackage package{"up" + std::string(kBaseName) + release.installed[i].version + "_" +
                                      release.version + ".vpx"};
         const auto lines = PackageList(installed[i], delivered, !release.news.empty(), &fetched, &package);
-        if (!signedArchive(root / package.name, {"packlist." + release.version, {}, Joined(lines)}))
+        if (!signedArchive(root / package.name, {"packlist." + release.version, {}, JoinLines(lines)}))
             return false;
         published->packages.push_back(package);
     }

@@ -59,10 +59,7 @@ bool TConfigFile::CloseConfig() {
     if (writeBack_ && !lines_.empty()) {
         std::vector<std::string> sorted = lines_;
         std::sort(sorted.begin(), sorted.end());
-        std::string text;
-        for (const std::string& line : sorted)
-            text += line + "\r\n";
-        saved = WriteFileAtomically(path_, text, nullptr, 0600);
+        saved = WriteFileAtomically(path_, JoinLines(sorted), nullptr, 0600);
     }
     lines_.clear();
     return saved;

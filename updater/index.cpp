@@ -49,11 +49,8 @@ std::string IndexPassphrase(const std::string& baseName) {
 
 std::optional<std::vector<std::string>> OpenIndex(const std::vector<std::string>& fileLines,
                                                   const std::string& passphrase) {
-    std::string joined;
-    for (const std::string& line : fileLines)
-        joined += line + "\r\n";
     try {
-        return SplitLines(Rc4(Sha1(passphrase), Base64Decode(joined)));
+        return SplitLines(Rc4(Sha1(passphrase), Base64Decode(JoinLines(fileLines))));
     } catch (const EConvertError&) {
         return std::nullopt;
     }

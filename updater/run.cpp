@@ -37,13 +37,6 @@ void Remove(const std::string& file) {
     fs::remove(file, ignored);
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
 std::vector<std::string> ReadLines(const std::string& file) {
     std::string text;
     return ReadFileText(file, &text) ? SplitLines(text) : std::vector<std::string>{};
@@ -62,19 +55,28 @@ bool PlainFileName(const std::string& name) {
 
 } // namespace
 
+std::string VersionBytes(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+int32_t VersionOfBytes(const std::string& bytes) {
+    if (bytes.size() < 4) return 0;
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    return static_cast<int32_t>(value);
+}
+
 int32_t ReadInstalledVersion(const std::string& programFolder) {
     std::ifstream in(ResolveIn(programFolder, "version.bin"), std::ios::binary);
-    unsigned char bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4)) return 0;
-    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                                static_cast<uint32_t>(bytes[3]) << 24);
+    std::string bytes(4, '\0');
+    return in.read(bytes.data(), 4) ? VersionOfBytes(bytes) : 0;
 }
 
 bool WriteInstalledVersion(const std::string& programFolder, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    const std::string bytes{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                            static_cast<char>(v >> 24)};
-    return WriteFileAtomically(ResolveIn(programFolder, "version.bin"), bytes);
+    return WriteFileAtomically(ResolveIn(programFolder, "version.bin"), VersionBytes(value));
 }
 
 std::string FileDigest(const std::string& fileName) {
@@ -92,13 +94,7 @@ std::string FileDigest(const std::string& fileName) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned size = 0;
     EVP_DigestFinal_ex(context.get(), digest, &size);
-    static const char* const hex = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
+    return HexText(std::string(reinterpret_cast<const char*>(digest), size));
 }
 
 std::string LocalNetworkAddress() {
@@ -305,9 +301,6 @@ bool TUpdateRun::ChooseServerAndFetch() {
             }
             Status({}, "MSG_CHOOSECONNECTION", std::to_string(k + 1) + "/" + std::to_string(n));
             const std::string address = ProbeAddress(Hosts[k]);
-            Hosts[k] = "?????"
-                       ")" +
-                       address; // being measured
             Hosts[k] = ProbeEntry(ProbeServer(address), address);
         }
         if (CancelRequested) { // the stop ended the last probe
@@ -397,7 +390,8 @@ bool TUpdateRun::InstallPackList() {
     const int count = static_cast<int>(entries.size());
     view_.SetOverall(0, count);
     for (int done = 1; const TPackEntry& entry : entries) {
-        if (LanguageAllows(entry, language_) && entry.Operation == TPackOperation::Install) {
+        const bool ours = LanguageAllows(entry, language_);
+        if (ours && entry.Operation == TPackOperation::Install) {
             std::string folder = folder_ + entry.Folder;
             std::replace(folder.begin(), folder.end(), '\\', '/');
             std::error_code error;
@@ -417,7 +411,7 @@ bool TUpdateRun::InstallPackList() {
                 StopWithStatus("MSG_INVALIDFILE", "MSG_INVALIDUPDATE");
                 return false;
             }
-        } else if (LanguageAllows(entry, language_) && entry.Operation == TPackOperation::Delete) {
+        } else if (ours && entry.Operation == TPackOperation::Delete) {
             const std::string file = InFolder(entry.Name);
             std::error_code error;
             if (!file.empty() && !fs::is_directory(file, error)) {

@@ -92,6 +92,10 @@ class TUpdateRun {
     THttpClient http_;
 };
 
+// A version file's four bytes (little-endian), and the version they hold (0 when there are
+// fewer than four; only the first four count).
+std::string VersionBytes(int32_t value);
+int32_t VersionOfBytes(const std::string& bytes);
 // The installed version in "version.bin": 0 when missing, unreadable or too short.
 int32_t ReadInstalledVersion(const std::string& programFolder);
 // Replaces "version.bin" with the value; false when it cannot be written.

@@ -29,9 +29,10 @@ int TClientForm::ShowModal() {
     return exec();
 }
 
-void TClientForm::SetBackground(const std::string& pictureName) {
+bool TClientForm::SetBackground(const std::string& pictureName) {
     background_ = QPixmap(QString::fromStdString(AppFile(pictureName)));
     update();
+    return !background_.isNull();
 }
 
 void TClientForm::showEvent(QShowEvent* event) {

@@ -14,7 +14,8 @@ class TClientForm : public QDialog {
 
     // Modal display; returns when the form closes.
     int ShowModal();
-    void SetBackground(const std::string& pictureName);
+    // False when the picture cannot be read (the form then shows its gradient).
+    bool SetBackground(const std::string& pictureName);
     // While false, the form lets nothing close it (the window's close, done()): a form
     // that waits for one of its own buttons clears it until the button is pressed.
     bool MayClose = true;

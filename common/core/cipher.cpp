@@ -124,15 +124,7 @@ std::string MD5Raw(const std::string& text) {
 }
 
 std::string MD5Hex(const std::string& text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const std::string raw = MD5Raw(text);
-    std::string out(32, '\0');
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto b = static_cast<unsigned char>(raw[i]);
-        out[2 * i] = hex[b >> 4];
-        out[2 * i + 1] = hex[b & 15];
-    }
-    return out;
+    return HexText(MD5Raw(text));
 }
 
 std::string Base64Encode(const std::string& bytes) {

@@ -51,6 +51,11 @@ std::string TrimBlanks(const std::string& text);
 
 // The lines of a text ending in CR LF, CR or LF; a last line without an end counts too.
 std::vector<std::string> SplitLines(const std::string& text);
+// The lines as a text, each followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// The bytes as hexadecimal digits, two per byte.
+std::string HexText(const std::string& bytes, bool upperCase = true);
 
 struct TDate {
     int year = 0, month = 0, day = 0;

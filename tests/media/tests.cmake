@@ -4,12 +4,8 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 find_program(QUIBO_FFPROBE_PROGRAM ffprobe REQUIRED)
 find_program(QUIBO_FFMPEG_PROGRAM ffmpeg REQUIRED)
 
-quibo_test(test_media LABEL media SOURCES media/test_media.cpp LIBS common Qt6::Gui vorbisfile)
+# Building the check builds what it checks.
+quibo_test(test_media LABEL media SOURCES media/test_media.cpp LIBS common Qt6::Gui vorbisfile
+  MEDIA pictures sounds music films)
 target_compile_definitions(test_media PRIVATE CMAKE_PROGRAM="${CMAKE_COMMAND}"
   FFPROBE_PROGRAM="${QUIBO_FFPROBE_PROGRAM}" FFMPEG_PROGRAM="${QUIBO_FFMPEG_PROGRAM}")
-# Building the check builds what it checks.
-foreach(kind pictures sounds music films)
-  if(TARGET media_${kind})
-    add_dependencies(test_media media_${kind})
-  endif()
-endforeach()

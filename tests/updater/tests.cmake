@@ -11,30 +11,18 @@ quibo_test(test_signature LABEL unit SOURCES updater/test_signature.cpp LIBS upd
 target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
   BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
 quibo_test(test_update LABEL net SOURCES updater/test_update.cpp LIBS releasetools updater_core PkgConfig::HTTPLIB)
-quibo_test(test_selfupdate LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common PkgConfig::HTTPLIB)
+quibo_test(test_selfupdate LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common PkgConfig::HTTPLIB
+  MEDIA pictures sounds music films)
 target_compile_definitions(test_selfupdate PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
 add_dependencies(test_selfupdate quibo-pack quibo_updater quibo_renovo quibo_client question_database)
-foreach(media media_pictures media_sounds media_music media_films)
-  if(TARGET ${media})
-    add_dependencies(test_selfupdate ${media})
-  endif()
-endforeach()
-quibo_test(test_updaterforms LABEL gui SOURCES updater/test_updaterforms.cpp LIBS updater_forms Qt6::Test)
-foreach(media media_pictures)
-  if(TARGET ${media})
-    add_dependencies(test_updaterforms ${media})
-  endif()
-endforeach()
+quibo_test(test_updaterforms LABEL gui SOURCES updater/test_updaterforms.cpp LIBS updater_forms Qt6::Test
+  MEDIA pictures)
 quibo_test(test_renovo LABEL e2e SOURCES updater/test_renovo.cpp LIBS common)
 target_compile_definitions(test_renovo PRIVATE QUIBO_RENOVO="$<TARGET_FILE:quibo_renovo>")
 add_dependencies(test_renovo quibo_renovo)
 quibo_test(test_offer LABEL e2e SOURCES updater/test_offer.cpp
-  LIBS client_store screen_layout protocol questions PkgConfig::HTTPLIB)
+  LIBS client_store screen_layout protocol questions PkgConfig::HTTPLIB
+  MEDIA pictures sounds music films)
 target_compile_definitions(test_offer PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>"
   QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
 add_dependencies(test_offer quibo-pack quibo-server quibo_updater quibo_renovo quibo_client question_database)
-foreach(media media_pictures media_sounds media_music media_films)
-  if(TARGET ${media})
-    add_dependencies(test_offer ${media})
-  endif()
-endforeach()

@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QScreen>
 #include <QUrl>
 
 #include <chrono>
@@ -187,8 +186,7 @@ void TFormMain::BuildProxyPanel() {
 
 void TFormMain::showEvent(QShowEvent*) {
     setFixedSize(imgBack->pixmap().isNull() ? QSize(338, 278) : imgBack->pixmap().size());
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    CentreOnScreen(this);
     if (!asked_) {
         asked_ = true;
         QTimer::singleShot(0, this, &TFormMain::AskOnline);

@@ -1,6 +1,7 @@
 // The updater's windows: the main window with its status lines, progress bars and proxy
 // panel; the online question; the news.
 #pragma once
+#include "form.h"
 #include "run.h"
 
 #include <QCheckBox>
@@ -76,7 +77,8 @@ class TFormMain : public QWidget, public TUpdaterView {
     std::unique_ptr<TUpdateRun> run_;
 };
 
-class TFormSingleMulti : public QDialog {
+// Only its two buttons close it.
+class TFormSingleMulti : public TClientForm {
   public:
     TFormSingleMulti();
     bool Online = false;
@@ -85,14 +87,10 @@ class TFormSingleMulti : public QDialog {
     TScrollingText* alstAviso;
 
   protected:
-    void showEvent(QShowEvent*) override;
-    void closeEvent(QCloseEvent*) override;
-    void reject() override {} // only its two buttons close it
+    void showEvent(QShowEvent* event) override;
 
   private:
     void Answer(bool online);
-    QLabel* back_;
-    bool answered_ = false;
 };
 
 class TFormNews : public QDialog {

@@ -1,22 +1,12 @@
 #include "forms.h"
 #include "language.h"
 #include "picturebutton.h"
-#include "platform.h"
 #include "scrolltext.h"
-
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 TFormSingleMulti* FormSingleMulti = nullptr;
 TFormNews* FormNews = nullptr;
 
 namespace {
-
-void Centre(QWidget* window) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->geometry().center() - window->rect().center());
-}
 
 QLabel* QuestionLabel(QWidget* parent, const QRect& geometry, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -33,17 +23,9 @@ QLabel* QuestionLabel(QWidget* parent, const QRect& geometry, const QString& tex
 
 } // namespace
 
-TFormSingleMulti::TFormSingleMulti() {
-    setWindowTitle(QStringLiteral("Mossgate Studios"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
-    setFixedSize(338, 278);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-    back_ = new QLabel(this);
-    back_->setGeometry(0, 0, 338, 278);
+TFormSingleMulti::TFormSingleMulti() : TClientForm(QStringLiteral("Mossgate Studios"), nullptr, {338, 278}) {
+    // The main window's picture, in the version with room for the question.
+    if (!SetBackground("images\\updater_online.jpg")) SetBackground("images\\updater.jpg");
     Label2 = QuestionLabel(this, {24, 128, 289, 25}, QString::fromUtf8("Deseja jogar no modo ON-LINE?"));
     Label1 =
         QuestionLabel(this, {24, 160, 289, 49},
@@ -69,22 +51,15 @@ TFormSingleMulti::TFormSingleMulti() {
     connect(pnbNAO, &QAbstractButton::clicked, this, [this] { Answer(false); });
 }
 
-void TFormSingleMulti::showEvent(QShowEvent*) {
-    // The main window's picture, in the version with room for the question.
-    back_->setPixmap(QPixmap(QString::fromStdString(AppFile("images\\updater_online.jpg"))));
-    if (back_->pixmap().isNull() && FormMain) back_->setPixmap(FormMain->imgBack->pixmap());
-    Centre(this);
-    answered_ = false;
+void TFormSingleMulti::showEvent(QShowEvent* event) {
+    MayClose = false;
     alstAviso->Start();
-}
-
-void TFormSingleMulti::closeEvent(QCloseEvent* event) {
-    if (!answered_) event->ignore();
+    TClientForm::showEvent(event);
 }
 
 void TFormSingleMulti::Answer(bool online) {
     Online = online;
-    answered_ = true;
+    MayClose = true;
     alstAviso->Stop();
     accept();
 }
