@@ -17,7 +17,7 @@ packages=(
   # the game server: Asio and SQLite
   libasio-dev libsqlite3-dev
   # the updater: archives, HTTP, and the test mirrors
-  libarchive-dev libcurl4-openssl-dev libcpp-httplib-dev curl
+  libarchive-dev libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev curl
   xvfb openbox xdotool x11-utils
   # the fuzz targets: clang's libFuzzer and sanitizers
   clang libclang-rt-14-dev

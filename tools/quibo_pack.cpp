@@ -493,8 +493,8 @@ with the violated-installation message; 3 (with 2 off) it ends quietly instead; 
 gets quibo.vll's digest with the server address (online play needs it); 5 every listed file
 is checked, not only quibo.vll; 1 and 6 are kept but do nothing.)";
 
-// The commands that work on files and folders rather than standard input.
-const std::set<std::string_view> kWithoutInput = {"keygen", "release", "offer"};
+// The commands that read standard input whole; the others work on files and folders.
+const std::set<std::string_view> kReadingInput = {"encrypt", "decrypt", "seal", "open", "md5hex"};
 const std::map<std::string_view, std::string_view> kDetails = {{"release", kReleaseRules}};
 
 const std::vector<Command> kCommands = {
@@ -531,22 +531,25 @@ const std::vector<Command> kCommands = {
 // --- command line --------------------------------------------------------------------------
 
 std::string Usage() {
-    return "usage: " + std::string(kProgram) + " <command> [options] < input";
+    return "usage: " + std::string(kProgram) + " <command> [options] [< input]";
 }
 
 std::string CommandSynopsis(const Command& command) {
     std::string line = std::string(kProgram) + " " + std::string(command.name);
     for (const auto& option : command.options)
         line += " " + std::string(option.name) + " " + std::string(option.value);
-    return kWithoutInput.count(command.name) ? line : line + " < input";
+    return kReadingInput.count(command.name) ? line + " < input" : line;
 }
 
 void PrintHelp() {
     size_t width = 0;
     for (const auto& command : kCommands)
         width = std::max(width, command.name.size());
-    std::string help =
-        Usage() + "\n\nCommands (encrypt, decrypt, seal, open and md5hex read standard input whole):\n";
+    std::string readers;
+    for (const auto& command : kCommands)
+        if (kReadingInput.count(command.name))
+            readers += (readers.empty() ? "" : ", ") + std::string(command.name);
+    std::string help = Usage() + "\n\nCommands (" + readers + " read standard input whole):\n";
     for (const auto& command : kCommands)
         help += "  " + std::string(command.name) + std::string(width + 2 - command.name.size(), ' ') +
                 std::string(command.summary) + "\n";

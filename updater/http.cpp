@@ -95,9 +95,8 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
     curl_easy_reset(curl);
     THttpCallbacks callbacks{this, fd};
     SList headers(nullptr, curl_slist_free_all);
-    for (const char* header :
-         {"Cache-Control: no-cache", "Pragma: no-cache", "Connection: Keep-Alive",
-          "Proxy-Connection: Keep-Alive", "Accept: text/html, */*", "Accept-Encoding: gzip, deflate"})
+    for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache", "Connection: Keep-Alive",
+                               "Proxy-Connection: Keep-Alive", "Accept: text/html, */*"})
         headers.reset(curl_slist_append(headers.release(), header));
     const std::string url = EncodeSpaces(address);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -111,6 +110,9 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    // Offered as the mirrors expect it, and undone when a server takes it up: the file is
+    // what the mirror holds, not its compressed form.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());

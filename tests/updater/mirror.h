@@ -3,6 +3,7 @@
 // times, or to break a file off in the middle.
 #pragma once
 #include <httplib.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,6 +48,11 @@ class TMirror {
         std::lock_guard lock(mutex_);
         cuts_[path] = true;
     }
+    // The path is answered compressed ("Content-Encoding: deflate") to a client that offers it.
+    void Deflate(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        deflated_.insert(path);
+    }
     struct TRequest {
         std::string path, version, authorization, userAgent, acceptEncoding, proxyAuthorization;
     };
@@ -62,7 +69,7 @@ class TMirror {
 
   private:
     void Serve(const httplib::Request& request, httplib::Response& response) {
-        bool cut = false;
+        bool cut = false, deflate = false;
         int status = 0;
         {
             std::lock_guard lock(mutex_);
@@ -76,6 +83,8 @@ class TMirror {
                 status = failure->second.second;
             }
             cut = cuts_.erase(request.path) > 0;
+            deflate = deflated_.count(request.path) > 0 &&
+                      request.get_header_value("Accept-Encoding").find("deflate") != std::string::npos;
         }
         if (delayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         // "mossgate:vorth", the mirrors' default credentials.
@@ -99,6 +108,15 @@ class TMirror {
         std::stringstream bytes;
         bytes << in.rdbuf();
         auto body = std::make_shared<std::string>(bytes.str());
+        if (deflate) {
+            uLongf size = compressBound(static_cast<uLong>(body->size()));
+            std::string packed(size, '\0');
+            compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                      reinterpret_cast<const Bytef*>(body->data()), static_cast<uLong>(body->size()), 9);
+            packed.resize(size);
+            response.set_header("Content-Encoding", "deflate");
+            *body = packed;
+        }
         if (!cut) {
             response.set_content(*body, "application/octet-stream");
             return;
@@ -118,5 +136,6 @@ class TMirror {
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, int>> failures_;
     std::map<std::string, bool> cuts_;
+    std::set<std::string> deflated_;
     std::vector<TRequest> requests_;
 };

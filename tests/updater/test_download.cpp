@@ -63,6 +63,20 @@ TEST_F(Download, EveryRequestCarriesTheMirrorsHeadersAndCredentials) {
     EXPECT_EQ(ReadAll(root / "ab.jpg"), body);
 }
 
+TEST_F(Download, ACompressedAnswerIsStoredAsTheFileItself) {
+    TMirror mirror(root / "mirror");
+    const std::string news = std::string(2000, 'n') + "\r\nNovidades da versão 102\r\n";
+    std::ofstream(root / "mirror" / "news_quibo.txt", std::ios::binary) << news;
+    mirror.Deflate("/news_quibo.txt");
+    mirror.Deflate("/quibo/_fundo.jpg");
+    EXPECT_TRUE(http.FetchOnce(mirror.Base() + "/news_quibo.txt", root / "web_news.txt"));
+    EXPECT_EQ(ReadAll(root / "web_news.txt"), news);
+    EXPECT_EQ(http.DownloadFile(mirror.Base() + "/quibo/_fundo.jpg", root / "_fundo.jpg"), TDownload::Done);
+    EXPECT_TRUE(ReadAll(root / "_fundo.jpg") == body) << "the picture is stored as the mirror sent it";
+    for (const auto& request : mirror.Requests())
+        EXPECT_EQ(request.acceptEncoding, "gzip, deflate");
+}
+
 TEST_F(Download, FailuresAreAskedAgainUntilTheyEnd) {
     const struct {
         const char* name;

@@ -97,6 +97,17 @@ TEST_F(UpdaterForms, TheProxyPanelKeepsItsSettings) {
     FormMain->cbProxy->setChecked(false);
     QTest::mouseClick(FormMain->SpeedButton1, Qt::LeftButton);
     EXPECT_FALSE(fs::exists(folder / "updater.prx"));
+
+    // A settings file that cannot be removed leaves the run going on without the proxy.
+    delete FormMain;
+    fs::create_directories(folder / "updater.prx" / "kept");
+    FormMain = new TFormMain({"quibo.exe", "/proxy"});
+    FormMain->ActionTick();
+    FormMain->cbProxy->setChecked(false);
+    QTest::mouseClick(FormMain->SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(FormMain->pnProxy->isHidden());
+    EXPECT_EQ(FormMain->lbUpdate->text(), QString::fromUtf8("Erro de Instalação!"));
+    fs::remove_all(folder / "updater.prx");
 }
 
 TEST_F(UpdaterForms, TheStatusLinesAndBarsShowTheRun) {

@@ -390,8 +390,8 @@ void TFormMain::ProxyOk() {
     PortLeft();
     if (cbProxy->isChecked())
         SaveProxySettings();
-    else
-        std::filesystem::remove(AppFile("updater.prx"));
+    else if (std::error_code error; std::filesystem::remove(AppFile("updater.prx"), error), error)
+        std::fprintf(stderr, "quibo.exe: updater.prx cannot be removed: %s\n", error.message().c_str());
     pnProxy->hide();
     repaint();
     CheckForUpdates();
