@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -72,23 +73,28 @@ class TFormMain : public QWidget {
         Replace();
         close();
     }
-    // The new updater over the old one; a copy that fails leaves the old one to be started,
-    // and the next update fetches the new one again.
+    // The new updater over the old one. It is copied beside the old one and renamed over it,
+    // so a copy that fails leaves the old one whole to be started; the waiting copy goes
+    // either way, and the next update fetches the new one again.
     void Replace() {
         const std::string installed = folder_ + "quibo.exe", waiting = folder_ + "patch/quibo.exe";
         if (!fs::exists(installed)) return;
         std::error_code error;
         if (fs::exists(waiting)) {
-            fs::permissions(installed, fs::perms::owner_all, fs::perm_options::add, error);
-            fs::remove(installed, error);
+            const std::string copy = installed + ".new";
+            fs::copy_file(waiting, copy, fs::copy_options::overwrite_existing, error);
+            if (!error)
+                fs::permissions(copy,
+                                fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec,
+                                error);
+            if (!error) fs::rename(copy, installed, error);
+            if (error) {
+                std::fprintf(stderr, "quibo.vau: the new updater cannot be put in place: %s\n",
+                             error.message().c_str());
+                fs::remove(copy, error);
+            }
         }
-        fs::copy_file(waiting, installed, fs::copy_options::overwrite_existing, error);
-        if (!error)
-            fs::permissions(installed,
-                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
-                            error);
-        if (error) std::fprintf(stderr, "quibo.vau: %s\n", error.message().c_str());
         fs::remove(waiting, error);
     }
 

@@ -18,8 +18,8 @@ cmake --build "$root/build/asan" -j2
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -L 'unit|db' -j2 --output-on-failure
 
 # Every reader of outside input under libFuzzer, the readers of files for 30 s each and
-# those of the network (frames, the server's request handling) for 60 s; a finding fails
-# the run.
+# those of the network (frames, the server's request handling, what a mirror serves) for
+# 60 s; a finding fails the run.
 bash "$root/scripts/fuzz.sh" 30 fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package \
   fuzz_settings fuzz_bank
-bash "$root/scripts/fuzz.sh" 60 fuzz_frames fuzz_server fuzz_index fuzz_packlist
+bash "$root/scripts/fuzz.sh" 60 fuzz_frames fuzz_server fuzz_index fuzz_packlist fuzz_archive

@@ -1,5 +1,6 @@
 // Every request of the updater: an HTTP/1.0 GET with the mirrors' headers and credentials,
-// through the proxy when one is set, the body stored exactly as received.
+// through the proxy when one is set, the body stored as the mirror holds it (an answer the
+// server compressed is stored uncompressed).
 #pragma once
 #include <functional>
 #include <string>

@@ -79,6 +79,15 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
     fs::remove(folder / "started.txt");
     EXPECT_EQ(RunHelper(), 0);
     EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }));
+
+    // A waiting copy that cannot be copied: the updater there stays whole and is started.
+    fs::remove(folder / "started.txt");
+    fs::create_directories(folder / "patch" / "quibo.exe");
+    EXPECT_EQ(RunHelper(), 0);
+    EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
+    EXPECT_NE(ReadAll(folder / "quibo.exe").find("new"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "quibo.exe.new"));
+    EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }));
 }
 
 TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
@@ -88,7 +97,8 @@ TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
     ASSERT_TRUE(PublishWindowTitles({"Mossgate Studios - Updater v2.02", "Updater v2.02"}));
     EXPECT_EQ(RunHelper([] {
                   EXPECT_TRUE(Within(40, [] { return TopWindow() == "quibo"; })) << TopWindow();
-                  EXPECT_EQ(ActiveWindow(), "quibo");
+                  // The box takes the keyboard as soon as the window manager has put it up.
+                  EXPECT_TRUE(Within(5, [] { return ActiveWindow() == "quibo"; })) << ActiveWindow();
                   PressKey("Return");
               }),
               0);

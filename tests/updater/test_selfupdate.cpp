@@ -158,7 +158,7 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     // The new updater asks again, installs the rest, and shows the news once.
     answerYes();
     ASSERT_TRUE(Within(60, [] { return TopWindow().rfind(" quibo v102 - News!!!", 0) == 0; })) << TopWindow();
-    EXPECT_EQ(ActiveWindow(), TopWindow());
+    EXPECT_TRUE(Within(5, [] { return ActiveWindow() == TopWindow(); })) << ActiveWindow();
     PressKey("Escape");
 
     // Five seconds later the client starts with the server and the digest of the new client.
