@@ -143,8 +143,7 @@ bool Visit(TClient& client, TVisit visit) {
         if (!WaitOnTop(client, "ZANFAR 2006")) return false;
         for (int i = 0; i < 200 && ActiveWindow() != "ZANFAR 2006"; ++i)
             usleep(50000);
-        PressKey("Return");
-        return true;
+        return PressUntil("Return", [&] { return !client.Running(); });
     case TVisit::Game:
         break;
     }

@@ -133,6 +133,16 @@ inline void PressKey(const char* key) {
     TDesktop::Output({"/usr/bin/xdotool", "key", key});
 }
 
+// Presses the key until `done` holds, as a player presses again when a press came before the
+// window had the keyboard; false when it never does.
+inline bool PressUntil(const char* key, const std::function<bool()>& done, int tries = 10) {
+    for (int i = 0; i < tries; ++i) {
+        PressKey(key);
+        if (Within(3, done)) return true;
+    }
+    return false;
+}
+
 inline void ClickAt(int x, int y) {
     TDesktop::Output({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }

@@ -99,7 +99,7 @@ TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
                   EXPECT_TRUE(Within(40, [] { return TopWindow() == "quibo"; })) << TopWindow();
                   // The box takes the keyboard as soon as the window manager has put it up.
                   EXPECT_TRUE(Within(5, [] { return ActiveWindow() == "quibo"; })) << ActiveWindow();
-                  PressKey("Return");
+                  EXPECT_TRUE(PressUntil("Return", [] { return TopWindow() != "quibo"; }));
               }),
               0);
     EXPECT_NE(ReadAll(folder / "quibo.exe").find("old"), std::string::npos);

@@ -159,7 +159,7 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     answerYes();
     ASSERT_TRUE(Within(60, [] { return TopWindow().rfind(" quibo v102 - News!!!", 0) == 0; })) << TopWindow();
     EXPECT_TRUE(Within(5, [] { return ActiveWindow() == TopWindow(); })) << ActiveWindow();
-    PressKey("Escape");
+    EXPECT_TRUE(PressUntil("Escape", [] { return TopWindow().rfind(" quibo v102", 0) != 0; }));
 
     // Five seconds later the client starts with the server and the digest of the new client.
     std::vector<std::string> client;
