@@ -1,5 +1,6 @@
 // quibo.vau: puts a new quibo.exe in place once the updater that fetched it has gone, and
 // starts it. The updater cannot replace its own program file while it runs.
+#include "files.h"
 #include "form.h"
 #include "instance.h"
 #include "language.h"
@@ -73,27 +74,18 @@ class TFormMain : public QWidget {
         Replace();
         close();
     }
-    // The new updater over the old one. It is copied beside the old one and renamed over it,
-    // so a copy that fails leaves the old one whole to be started; the waiting copy goes
-    // either way, and the next update fetches the new one again.
+    // The new updater over the old one, written beside it and renamed over it, so a copy
+    // that fails leaves the old one whole to be started; the waiting copy goes either way,
+    // and the next update fetches the new one again.
     void Replace() {
         const std::string installed = folder_ + "quibo.exe", waiting = folder_ + "patch/quibo.exe";
         if (!fs::exists(installed)) return;
         std::error_code error;
-        if (fs::exists(waiting)) {
-            const std::string copy = installed + ".new";
-            fs::copy_file(waiting, copy, fs::copy_options::overwrite_existing, error);
-            if (!error)
-                fs::permissions(copy,
-                                fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec,
-                                error);
-            if (!error) fs::rename(copy, installed, error);
-            if (error) {
-                std::fprintf(stderr, "quibo.vau: the new updater cannot be put in place: %s\n",
-                             error.message().c_str());
-                fs::remove(copy, error);
-            }
+        if (fs::exists(waiting, error)) {
+            std::string program, why;
+            if (!ReadFileText(waiting, &program, &why) ||
+                !WriteFileAtomically(installed, program, &why, 0755))
+                std::fprintf(stderr, "quibo.vau: the new updater cannot be put in place: %s\n", why.c_str());
         }
         fs::remove(waiting, error);
     }

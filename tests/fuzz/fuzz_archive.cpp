@@ -29,21 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(out);
     for (const char* mask : {"*", "quibo.ufp"}) {
         fs::copy_file(archive, place / "copy.zip", fs::copy_options::overwrite_existing);
-        int last = -1;
         TMGCompress compress;
-        compress.ProgressTarget = [&last](int percent) {
+        compress.ProgressTarget = [](int percent) {
             if (percent < 0 || percent > 100) std::abort();
-            last = percent;
         };
         compress.Extract((place / "copy.zip").string(), (out / "sub").string(), mask);
         // Nothing beside the destination but what this target put there itself.
         for (const fs::directory_entry& entry : fs::directory_iterator(place))
             if (entry.path() != archive && entry.path() != out && entry.path() != place / "copy.zip")
                 std::abort();
-        if (fs::exists(out) && !OnlyFilesAndFolders(out)) std::abort();
-        if (fs::exists(out))
-            for (const fs::directory_entry& entry : fs::directory_iterator(out))
-                if (entry.path() != out / "sub") std::abort();
+        if (!fs::exists(out)) continue;
+        if (!OnlyFilesAndFolders(out)) std::abort();
+        for (const fs::directory_entry& entry : fs::directory_iterator(out))
+            if (entry.path() != out / "sub") std::abort();
     }
     fs::remove_all(out);
     return 0;

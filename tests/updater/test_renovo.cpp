@@ -86,7 +86,7 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
     EXPECT_EQ(RunHelper(), 0);
     EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
     EXPECT_NE(ReadAll(folder / "quibo.exe").find("new"), std::string::npos);
-    EXPECT_FALSE(fs::exists(folder / "quibo.exe.new"));
+    EXPECT_FALSE(fs::exists(folder / "quibo.exe.part"));
     EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }));
 }
 
