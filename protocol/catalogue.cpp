@@ -148,8 +148,14 @@ const std::vector<TMessageSpec>& Catalogue() {
         {M::ChatLine, 9, C, "ChatLine", {{"nick", T::Text}, {"text", T::Text}}},
         {M::KickNotice, 11, C, "KickNotice", {kConfirm, kPlayer}},
         {M::ReadyNotice, 29, C, "ReadyNotice", {kConfirm, kPlayer, {"ready", T::Text}}},
-        // "c": every present player is ready; anything else: not yet.
-        {M::StartState, 31, C, "StartState", {kStatus}},
+        // "c": every present player is ready; "r" (kStartRefused): the owner's start request
+        // refused, with the reason for him; anything else: not yet. Only a refusal carries
+        // the reason.
+        {M::StartState,
+         31,
+         C,
+         "StartState",
+         {kStatus, {.name = "reason", .type = T::Text, .optional = true}}},
         // Granted data by letter: e question and four answers; f card value and the answers
         // to blank; g four packed vote counts; h three student digits.
         {M::LifelineResult, 41, C, "LifelineResult", {{"lifeline", T::Marker}, kStatus}, {{"data", T::Text}}},
@@ -299,14 +305,17 @@ bool ReadField(const TFieldSpec& spec, std::string& rest, bool strict, TValue* v
 
 std::optional<std::string> BuildBody(const TMessage& message, std::string* error) {
     const TMessageSpec& spec = Spec(message.id);
-    if (message.fields.size() != spec.fields.size()) {
+    size_t required = spec.fields.size();
+    while (message.groups.empty() && required > 0 && spec.fields[required - 1].optional)
+        --required;
+    if (message.fields.size() < required || message.fields.size() > spec.fields.size()) {
         Fail(error, std::string(spec.name) + ": " + std::to_string(spec.fields.size()) + " fields, " +
                         std::to_string(message.fields.size()) + " given");
         return std::nullopt;
     }
     std::string body;
     std::vector<std::pair<const TFieldSpec*, const TValue*>> all;
-    for (size_t i = 0; i < spec.fields.size(); ++i)
+    for (size_t i = 0; i < message.fields.size(); ++i)
         all.emplace_back(&spec.fields[i], &message.fields[i]);
     for (const auto& group : message.groups) {
         if (group.size() != spec.group.size()) {
@@ -344,7 +353,7 @@ std::optional<TMessage> ReadBody(TMessageId id, const std::string& body, bool st
         return true;
     };
     for (const TFieldSpec& field : spec.fields)
-        if (!read(field, strict, &message.fields)) return std::nullopt;
+        if (!read(field, strict && !field.optional, &message.fields)) return std::nullopt;
     // Groups repeat while the body holds more.
     while (!spec.group.empty() && !used) {
         std::vector<TValue> group;

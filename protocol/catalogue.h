@@ -73,6 +73,9 @@ struct TFieldSpec {
     const char* name;
     TFieldType type;
     const char* fixed = nullptr; // the value the field always has ("c", "A", ...)
+    // May be left out at the end of a message without groups: a later addition that older
+    // peers neither send nor read.
+    bool optional = false;
 };
 
 struct TMessageSpec {
@@ -107,12 +110,12 @@ struct TMessage {
 
 // The body of a message; nothing (with the reason) when a value does not fit its field:
 // a text with a TAB, a negative number, a slot outside 1-8, a digest that is not 32 hex
-// digits, a missing field.
+// digits, a missing field. Optional fields left out at the end are not written.
 std::optional<std::string> BuildBody(const TMessage& message, std::string* error = nullptr);
 
-// A body read as the given message. With `strict` every field of the table must be there
-// and fixed fields must hold their value (what a server asks of requests); without it a
-// missing field reads as empty or 0. A
+// A body read as the given message. With `strict` every field of the table but the optional
+// ones must be there and fixed fields must hold their value (what a server asks of
+// requests); a missing field reads as empty or 0. A
 // decimal that is not digits, a packed number with a character outside 0x20-0x83 or a slot
 // outside 1-8 is an error either way.
 std::optional<TMessage> ReadBody(TMessageId id, const std::string& body, bool strict,
@@ -121,3 +124,12 @@ std::optional<TMessage> ReadBody(TMessageId id, const std::string& body, bool st
 // The room lobby's and the match's notices by their code (server to client); nothing for a
 // code that is not one of them.
 std::optional<TMessageId> NoticeByCode(uint8_t code);
+
+// The choices of an AnswerRequest besides the answers 1 to 4.
+constexpr int64_t kChoiceStop = 50;
+constexpr int64_t kChoiceTimeOut = 99;
+// The letters of LifelineRequest and LifelineResult: skip, cards, signs, students, in the
+// order of the rules' lifelines.
+constexpr char kLifelineLetters[] = "efgh";
+// The StartState status that answers a start request the server refused; its reason follows.
+constexpr char kStartRefused = 'r';

@@ -32,6 +32,10 @@ void Log(const std::string& line) {
 
 } // namespace
 
+std::string LoginRefusedText() {
+    return Utf8ToCp1252("Conta ou senha incorreta");
+}
+
 std::string RegistrationProblemText(const TRegistration& a);
 
 std::string RegistrationProblem(const TRegistration& a) {
@@ -100,10 +104,8 @@ std::optional<TMessage> TAccountServer::Login(const TFrame& frame, std::string* 
     const auto account = store_.Login(request->Text(2), request->Text(3));
     if (!account) {
         *logLine = "account: login refused";
-        reply.fields = {std::string("N"), Utf8ToCp1252("Conta ou senha incorreta"),
-                        std::string(),    int64_t{0},
-                        Today(),          int64_t{0},
-                        std::string()};
+        reply.fields = {std::string("N"), LoginRefusedText(), std::string(), int64_t{0},
+                        Today(),          int64_t{0},         std::string()};
     } else {
         *logLine = "account: login of " + account->nick;
         *localKey = request->Text(4);

@@ -35,6 +35,10 @@ class TAccountServer : public TFrameHandler {
     TPackageOffer* offer_;
 };
 
+// What a refused login tells the player, on the account server and the room servers alike
+// (Windows-1252, as it travels).
+std::string LoginRefusedText();
+
 // What the registration form checks, checked again: the first field that does not do,
 // named for the player in Portuguese (Windows-1252, as it travels); empty when all do.
 std::string RegistrationProblem(const TRegistration& account);

@@ -1,8 +1,12 @@
 #include "hall.h"
 
 #include "catalogue.h"
+#include "codepage.h"
+#include "online.h"
+#include "roomnames.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,12 +19,21 @@ std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vec
 
 const std::string kConfirmed = "c";
 
-// A name or password as a form's single-line box gives it: no control characters.
-bool PlainText(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
+// What the owner is told when his start request is refused (UTF-8 here, Windows-1252 on the wire).
+const char* RefusalText(TStartRefusal why) {
+    switch (why) {
+    case TStartRefusal::MatchUnderWay:
+        return "Uma partida já está em andamento.";
+    case TStartRefusal::TooFewPlayers:
+        return "São necessários pelo menos dois jogadores na sala.";
+    case TStartRefusal::NotAllReady:
+        return "Nem todos os jogadores estão prontos.";
+    case TStartRefusal::None:
+        break;
+    }
+    return "";
 }
+const char kNoFirstQuestion[] = "Os pacotes escolhidos não têm perguntas para começar.";
 
 } // namespace
 
@@ -84,7 +97,7 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
         if (!request) return false;
         // The line goes out under the sender's own nick, whatever the request says.
         const std::string text = TrimBlanks(request->Text(2));
-        if (room && !text.empty() && text.size() <= kMaxChat && PlainText(text))
+        if (room && !text.empty() && text.size() <= kMaxChat && NoControlCharacters(text))
             ToRoom(*room, CodeOf(M::ChatLine), Body(M::ChatLine, {player.account.nick, text}));
         return true;
     }
@@ -97,6 +110,7 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
                 other.account.id == request->Number(1)) {
                 room->kicked.insert(other.account.id);
                 Log(player.account.nick + " kicked " + other.account.nick + " from room " + room->name);
+                other.removedFrom = room->id;
                 LeaveRoom(other, now, true);
                 break;
             }
@@ -104,11 +118,13 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
     }
     case 26: {
         if (!read(M::LeaveRequest)) return false;
-        const bool wasIn = room != nullptr;
+        // A kicked player's client leaves on the kick notice: that leave has been done for him.
+        const bool confirmed = room != nullptr || player.removedFrom != 0;
+        player.removedFrom = 0;
         if (room) LeaveRoom(player, now, false);
         output_.Send(client, CodeOf(M::PlayerLeft),
                      Body(M::PlayerLeft, {kConfirmed, int64_t{player.account.id}, int64_t{2}},
-                          {{std::string(wasIn ? "c" : "e")}}));
+                          {{std::string(confirmed ? "c" : "e")}}));
         return true;
     }
     case 28: {
@@ -124,7 +140,7 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
     }
     case 32:
         if (!read(M::StartRequest)) return false;
-        if (room && !match && room->owner == player.slot) Start(*room, now);
+        if (room && room->owner == player.slot) Start(client, *room, now);
         return true;
     case 54:
     case 56: {
@@ -163,13 +179,11 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
     return true;
 }
 
-void THall::CreateRoom(TClient client, TPlayer& player, const std::string& name, int64_t limit,
+void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typedName, int64_t limit,
                        const std::string& password) {
-    const bool fits =
-        !player.room && name.size() >= kMinRoomName && name.size() <= kMaxRoomName && PlainText(name) &&
-        TrimBlanks(name) == name && limit >= 2 && limit <= kMaxPlayers &&
-        (password.empty() || (password.size() >= kMinPassword && password.size() <= kMaxPassword)) &&
-        PlainText(password);
+    const std::string name = RoomNameOf(typedName);
+    const bool fits = !player.room && RoomNameFits(name) && limit >= 2 && limit <= kMaxPlayers &&
+                      RoomPasswordFits(password);
     if (!fits) {
         output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, '\x01'));
         return;
@@ -183,6 +197,7 @@ void THall::CreateRoom(TClient client, TPlayer& player, const std::string& name,
     room.seats[1] = {client, player.account, false};
     player.room = room.id;
     player.slot = 1;
+    player.removedFrom = 0;
     Log(player.account.nick + " opened room " + std::to_string(room.id) + " \"" + name + "\"");
     output_.Send(client, CodeOf(M::CreateRoomReply), kConfirmed);
     output_.Send(client, CodeOf(M::PlayerInfo), PlayerInfo(room, 1));
@@ -216,6 +231,7 @@ void THall::JoinRoom(TClient client, TPlayer& player, int64_t id, const std::str
     room.seats[slot] = {client, player.account, false};
     player.room = room.id;
     player.slot = slot;
+    player.removedFrom = 0;
     for (const auto& [n, member] : room.seats) {
         const std::string info = PlayerInfo(room, n);
         if (n == slot)
@@ -274,11 +290,10 @@ void THall::Leave(TClient client, TClock::time_point now) {
     players_.erase(found);
 }
 
-void THall::Start(TRoom& room, TClock::time_point now) {
-    bool allReady = room.seats.size() >= 2;
-    for (const auto& [n, member] : room.seats)
-        allReady = allReady && member.ready;
-    if (!allReady) return StartState(room);
+void THall::Start(TClient owner, TRoom& room, TClock::time_point now) {
+    const TStartRefusal refusal =
+        StartRefusal(static_cast<int>(room.seats.size()), ReadyPlayers(room), room.match != nullptr);
+    if (refusal != TStartRefusal::None) return RefuseStart(owner, RefusalText(refusal));
     std::vector<int64_t> packages = room.packages;
     if (packages.empty()) packages.push_back(pool_.DefaultPackage());
     const int32_t roomId = room.id;
@@ -292,15 +307,17 @@ void THall::Start(TRoom& room, TClock::time_point now) {
         },
         static_cast<uint32_t>(rng_()));
     std::map<int, int32_t> players;
-    for (auto& [n, member] : room.seats) {
+    for (const auto& [n, member] : room.seats)
         players[n] = member.account.id;
-        member.ready = false;
-    }
     if (!room.match->Start(players, now)) {
         room.match.reset();
         Log("room " + std::to_string(room.id) + ": no question to start a match with");
-        return StartState(room);
+        return RefuseStart(owner, kNoFirstQuestion);
     }
+    // Each player declares himself ready again for the next match; the clients clear their
+    // marks on its first question.
+    for (auto& [n, member] : room.seats)
+        member.ready = false;
     Log("room " + std::to_string(room.id) + ": a match of " + std::to_string(players.size()) +
         " players began");
 }
@@ -329,13 +346,22 @@ void THall::ToRoom(const TRoom& room, uint8_t code, const std::string& body) {
     output_.SendEach(clients, code, body);
 }
 
+void THall::RefuseStart(TClient owner, const std::string& reason) {
+    output_.Send(owner, CodeOf(M::StartState),
+                 Body(M::StartState, {std::string(1, kStartRefused), Utf8ToCp1252(reason)}));
+}
+
 void THall::StartState(TRoom& room) {
-    bool allReady = room.seats.size() >= 2 && !room.match;
-    for (const auto& [n, member] : room.seats)
-        allReady = allReady && member.ready;
+    const bool mayStart =
+        RoomMayStart(static_cast<int>(room.seats.size()), ReadyPlayers(room), room.match != nullptr);
     const auto owner = room.seats.find(room.owner);
     if (owner != room.seats.end())
-        output_.Send(owner->second.client, CodeOf(M::StartState), allReady ? kConfirmed : std::string("n"));
+        output_.Send(owner->second.client, CodeOf(M::StartState), mayStart ? kConfirmed : std::string("n"));
+}
+
+int THall::ReadyPlayers(const TRoom& room) {
+    return static_cast<int>(std::count_if(room.seats.begin(), room.seats.end(),
+                                          [](const auto& seat) { return seat.second.ready; }));
 }
 
 std::string THall::PlayerInfo(const TRoom& room, int slot) const {

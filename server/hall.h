@@ -33,10 +33,6 @@ class THallOutput {
 class THall {
   public:
     static constexpr size_t kMaxChat = 100;
-    static constexpr size_t kMaxRoomName = 20;
-    static constexpr size_t kMinRoomName = 5;
-    static constexpr size_t kMinPassword = 4;
-    static constexpr size_t kMaxPassword = 20;
     static constexpr size_t kListedRooms = 200;
 
     THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed);
@@ -73,6 +69,8 @@ class THall {
         TAccount account;
         int32_t room = 0; // 0: in the room browser
         int slot = 0;
+        // Kicked out of this room: his client's own leave, which follows, is confirmed.
+        int32_t removedFrom = 0;
     };
 
     bool Dispatch(TClient client, TPlayer& player, uint8_t code, const std::string& body,
@@ -82,10 +80,15 @@ class THall {
     void JoinRoom(TClient client, TPlayer& player, int64_t id, const std::string& password);
     // Takes the player out of his room with what the others are told; `mode` as PlayerLeft.
     void LeaveRoom(TPlayer& player, TClock::time_point now, bool kicked);
-    void Start(TRoom& room, TClock::time_point now);
+    // The owner's start request: the match's first question, or the refusal to him.
+    void Start(TClient owner, TRoom& room, TClock::time_point now);
+    // `reason` in UTF-8; it goes out in Windows-1252.
+    void RefuseStart(TClient owner, const std::string& reason);
     void EndMatch(TRoom& room);
     void ToRoom(const TRoom& room, uint8_t code, const std::string& body);
+    // Tells the owner whether the room may start now.
     void StartState(TRoom& room);
+    static int ReadyPlayers(const TRoom& room);
     std::string PlayerInfo(const TRoom& room, int slot) const;
     TRoom* RoomOf(const TPlayer& player);
     void Log(const std::string& line) const;

@@ -6,7 +6,7 @@
 #include "connection.h"
 #include "offer.h"
 #include "pool.h"
-#include "rooms.h"
+#include "roomserver.h"
 #include "store.h"
 
 #include <asio.hpp>

@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "draws.h"
+#include "online.h"
 #include "text.h"
 
 namespace {
@@ -14,6 +15,10 @@ const std::string kConfirmed = "c";
 const std::string kRefused = "n";
 
 } // namespace
+
+TClock::duration TMatch::AnswerTime(int32_t valueRight, bool newMatch) {
+    return std::chrono::seconds(kQuestionSeconds) + AnnounceAllowance(valueRight, newMatch) + kNetworkGrace;
+}
 
 TMatch::TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, uint32_t seed)
     : pool_(pool), packages_(std::move(packages)), send_(std::move(send)), rng_(seed) {}
@@ -43,12 +48,13 @@ void TMatch::Ask(TClock::time_point now) {
     const auto question = pool_.Draw(packages_, session_.LevelLetter(), used_, rng_);
     if (!question) return Finish(); // the packages ran out of questions: everyone keeps his prize
     used_.insert(question->index);
+    const auto deadline = now + AnswerTime(session_.ValueRight, first_);
     for (int n = 1; n <= kMaxPlayers; ++n) {
         TSeat& seat = seats_[n - 1];
         if (!seat.playing || !session_.Players(n).InGame) continue;
         seat.judged = false;
         seat.question = *question;
-        seat.deadline = now + kAnswerTime;
+        seat.deadline = deadline;
         ++session_.Players(n).Questions;
     }
     const TQuestionRecord& q = question->record;
@@ -94,14 +100,14 @@ bool TMatch::Lifeline(int slot, char letter, TClock::time_point now) {
     const TQuestionRecord& q = seat.question.record;
     std::vector<std::vector<TValue>> data;
     const auto add = [&data](std::string field) { data.push_back({std::move(field)}); };
-    bool granted = session_.LifelineAvailable(slot, kind);
+    const bool available = session_.LifelineAvailable(slot, kind);
+    bool granted = available;
     if (granted && kind == TLifeline::Skip) {
         const auto next = pool_.Draw(packages_, session_.LevelLetter(), used_, rng_);
         granted = next.has_value();
         if (granted) {
             used_.insert(next->index);
             seat.question = *next;
-            seat.deadline = now + kAnswerTime;
             add(next->record.question);
             for (const auto& answer : next->record.answers)
                 add(answer);
@@ -128,6 +134,9 @@ bool TMatch::Lifeline(int slot, char letter, TClock::time_point now) {
         session_.Players(slot).Left(kind) = 0;
         data.clear();
     }
+    // A skip refused for want of questions restarts the client's countdown too; it happens
+    // once, as the player's skips go with it.
+    if (kind == TLifeline::Skip && available) seat.deadline = now + kSkipAnswerTime;
     send_(slot, CodeOf(TMessageId::LifelineResult),
           Body(TMessageId::LifelineResult, {std::string(1, letter), granted ? kConfirmed : kRefused},
                std::move(data)));

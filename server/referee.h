@@ -27,10 +27,15 @@ struct TMatchResult {
 
 class TMatch {
   public:
-    // The player's own countdown and a grace for the way there and back.
-    static constexpr auto kAnswerTime = std::chrono::seconds(kQuestionSeconds + 5);
+    // For the way there and back.
+    static constexpr auto kNetworkGrace = std::chrono::seconds(5);
     // A lifeline's pop-up holds the player's countdown while it is shown.
     static constexpr auto kLifelinePause = std::chrono::seconds(30);
+    // From the moment a question is sent to the last moment its answer counts: the client
+    // announces it first and only then starts the player's own countdown.
+    static TClock::duration AnswerTime(int32_t valueRight, bool newMatch);
+    // A skip's answer, granted or refused, starts the client's countdown over at once.
+    static constexpr auto kSkipAnswerTime = std::chrono::seconds(kQuestionSeconds) + kNetworkGrace;
 
     TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, uint32_t seed);
 

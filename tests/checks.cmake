@@ -4,3 +4,5 @@
 add_test(NAME layer_includes COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME formatting COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-format.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(layer_includes formatting PROPERTIES LABELS unit)
+add_test(NAME message_codes COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-codes.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(message_codes PROPERTIES LABELS unit)

@@ -7,11 +7,11 @@
 #include "gauge.h"
 #include "hooks.h"
 #include "layout.h"
+#include "localsession.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
 #include "random.h"
-#include "session.h"
 #include "sound.h"
 #include "text.h"
 #include "zfdata.h"
@@ -168,7 +168,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     connect(&tmrCurrentPlayer, &QTimer::timeout, this, &TFormGAME::tmrCurrentPlayerTimer);
     connect(&TimerRefresh, &QTimer::timeout, this, [this] {
         update();
-        if (ZfData && ZfData->Online) tedChat->setFocus();
+        if (Controller().Shared()) tedChat->setFocus();
     });
 }
 
@@ -182,11 +182,11 @@ void TFormGAME::FormShow() {
     if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
     for (auto* mark : imgResp)
         mark->hide();
-    const bool online = ZfData->Online;
+    const bool shared = Controller().Shared();
     for (QWidget* w : {static_cast<QWidget*>(tmmChat), static_cast<QWidget*>(tedChat),
                        static_cast<QWidget*>(pnbSend), static_cast<QWidget*>(ImageBG)})
-        w->setVisible(online);
-    imgSINGLE->setVisible(!online);
+        w->setVisible(shared);
+    imgSINGLE->setVisible(!shared);
     pnbSIM->hide();
     pnbNAO->hide();
 
@@ -207,11 +207,12 @@ void TFormGAME::FormShow() {
     imgAcertar->setPixmap(ValuePicture(ZfData->ValueRight));
 
     if (MusicChannel) {
-        const int track = online ? 1 + Random(3) : ZfData->LadderLevel;
+        // A shared game's ladder is the server's: any of the suspense tracks.
+        const int track = shared ? 1 + Random(3) : ZfData->LadderLevel;
         MusicChannel->PlayMusic("suspense0" + std::to_string(track), true);
         MusicChannel->SetVolume(150);
     }
-    if (online) tmmChat->moveCursor(QTextCursor::End);
+    if (shared) tmmChat->moveCursor(QTextCursor::End);
     PlayCue("qualresposta", 0, false);
     TimerRefresh.start();
 }
@@ -246,21 +247,31 @@ void TFormGAME::RefreshLifelines() {
         pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswerSilent(bool right, int n) {
-    ZfData->ApplyAnswer(n, right);
+void TFormGAME::ApplyAnswer(bool right, int slot) {
+    if (ZfData->ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
 }
 
-void TFormGAME::ApplyAnswer(bool right, int slot) {
-    if (!ZfData->ApplyAnswer(slot, right)) return; // that turn has ended already
+void TFormGAME::PlayVerdict(bool right) {
     PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
     if (right) WaitMilliseconds(100);
 }
 
 void TFormGAME::ApplyStop(int n) {
-    if (!ZfData->ApplyStop(n)) return;
+    if (ZfData->ApplyStop(n)) PlayStop();
+}
+
+void TFormGAME::PlayStop() {
     WaitMilliseconds(500);
     PlayCue("okparou", 0, true);
     WaitMilliseconds(1000);
+}
+
+void TFormGAME::ShowWatching() {
+    lblUnique->setText(QString::fromUtf8("Você está fora da partida: assistindo aos outros jogadores..."));
+    lblUnique->show();
+    lblUnique->raise();
+    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2], pnbParar})
+        b->setEnabled(false);
 }
 
 void TFormGAME::AnswerClick(int n) {
@@ -306,12 +317,7 @@ void TFormGAME::Confirm() {
     ShowAnswerMark(true);
     pnbSIM->hide();
     pnbNAO->hide();
-    if (ZfData->Online) {
-        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(Turn.SelectedAnswer));
-        return; // the server's verdict comes through the lobby
-    }
-    ApplyAnswer(IsRightAnswer(Turn.SelectedAnswer), ZfData->CurrentPlayer);
-    Finish();
+    Controller().Answer(Turn.SelectedAnswer);
 }
 
 void TFormGAME::tmrQuestionTimer() {
@@ -324,7 +330,7 @@ void TFormGAME::tmrQuestionTimer() {
         ZfData->ApplyForfeit(ZfData->CurrentPlayer);
         return Finish();
     case TTurn::TTick::Expired:
-        // Out of the game online: the clock only ran for show.
+        // Out of the game: the clock only ran for show.
         if (FormPOPUP) FormPOPUP->CloseNow();
         return SyncClock();
     case TTurn::TTick::TimeOut:
@@ -351,18 +357,20 @@ void TFormGAME::TimeOut() {
     if (FormPOPUP) FormPOPUP->CloseNow();
     SyncClock();
     tmrFlash.stop();
-    if (ZfData->Online && GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(99));
+    Controller().TimeOut();
+}
+
+void TFormGAME::ShowTimeOut() {
     PlayCue("tempo", 2, true);
     ZfData->ApplyTimeOut(ZfData->CurrentPlayer);
-    if (!ZfData->Online) Finish();
 }
 
 void TFormGAME::pnbPararClick() {
-    if (ZfData->Online && !ZfData->Current().InGame) {
-        if (FormPOPUP->Confirm("SAIR DA SALA",
-                               QString::fromUtf8("Você quer sair da sala??? Tem certeza???")) &&
-            GameHooks.LeaveRoom)
-            GameHooks.LeaveRoom();
+    if (!ZfData->Current().InGame) {
+        // Out of the game only a shared game's player is still here: he may leave the room.
+        if (Controller().Shared() &&
+            FormPOPUP->Confirm("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???")))
+            Controller().LeaveRoom();
         return;
     }
     if (!Turn.Counting()) return;
@@ -381,13 +389,7 @@ void TFormGAME::pnbPararClick() {
     Turn.Stop();
     SyncClock();
     tmrFlash.stop();
-    if (ZfData->Online) {
-        if (GameHooks.Send) GameHooks.Send(50, "c\t" + PackNumber(50));
-        return;
-    }
-    ApplyStop(ZfData->CurrentPlayer);
-    if (ZfData->ValueStop == kStopCap) PlayCue("parou500mil", 2, true);
-    Finish();
+    Controller().Stop();
 }
 
 bool TFormGAME::BeginLifeline(TLifeline kind) {
@@ -410,48 +412,33 @@ void TFormGAME::FinishLifeline(bool newQuestion) {
     SyncClock();
 }
 
-// Asks the server for a lifeline; one request per player at a time.
-static void RequestLifeline(char kind) {
-    TPlayerSlot& slot = ZfData->Current();
-    if (!slot.LifelineFree) return;
-    if (GameHooks.Send) GameHooks.Send(40, std::string("c\t") + kind);
-    slot.LifelineFree = false;
-}
-
+// Each lifeline's cue, then its controller gives the help (at once, or when the server
+// answers) through ResumeAfterSkip, ResumeAfterCards, ShowSigns, ShowStudents or
+// ResumeAfterRefusal, which count it.
 void TFormGAME::SkipClick() {
     if (!BeginLifeline(TLifeline::Skip)) return;
     PlayCue("vaipular", 2, true);
-    if (ZfData->Online) return RequestLifeline('e');
-    LoadNextQuestion();
-    ResumeAfterSkip();
+    Controller().Lifeline(TLifeline::Skip);
 }
 
 void TFormGAME::pnbCartasClick() {
     if (!BeginLifeline(TLifeline::Cards)) return;
     PlayCue("cartas", 4, false);
-    if (ZfData->Online) return RequestLifeline('f');
-    FormPOPUP->ShowCards(-1);
-    ResumeAfterCards(FormPOPUP->CardValue);
+    Controller().Lifeline(TLifeline::Cards);
 }
 
 void TFormGAME::pnbPlacasClick() {
     if (!BeginLifeline(TLifeline::Signs)) return;
     PlayCue("colegas", 0, true);
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Signs);
     PlayCue("clock", 0, false);
-    if (ZfData->Online) return RequestLifeline('g');
-    if (!CastSigns(ZfData->CorrectAnswer, Votes)) PlayCue("vaiserdificil", 0, true);
-    ShowSigns();
+    Controller().Lifeline(TLifeline::Signs);
 }
 
 void TFormGAME::pnbUniversitariosClick() {
     if (!BeginLifeline(TLifeline::Students)) return;
     PlayCue("convidados", 0, true);
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Students);
     PlayCue("clock", 0, false);
-    if (ZfData->Online) return RequestLifeline('h');
-    StudentAnswers = AskStudents(ZfData->CorrectAnswer);
-    ShowStudents();
+    Controller().Lifeline(TLifeline::Students);
 }
 
 void TFormGAME::ResumeAfterSkip() {
@@ -460,18 +447,17 @@ void TFormGAME::ResumeAfterSkip() {
     FinishLifeline(true);
 }
 
-void TFormGAME::ResumeAfterCards(int n) {
+void TFormGAME::ResumeAfterCards(const std::vector<int>& blanked) {
     ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Cards);
     RefreshLifelines();
-    if (!ZfData->Online) {
-        for (int a : AnswersToBlank(ZfData->CorrectAnswer, n))
-            lblResp[a - 1]->clear();
-    }
+    for (int a : blanked)
+        if (a >= 1 && a <= 4) lblResp[static_cast<size_t>(a - 1)]->clear();
     WaitMilliseconds(1000);
     FinishLifeline(false);
 }
 
 void TFormGAME::ShowSigns() {
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Signs);
     std::string lines[4];
     for (int n = 0; n < 4; ++n)
         lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
@@ -481,6 +467,7 @@ void TFormGAME::ShowSigns() {
 }
 
 void TFormGAME::ShowStudents() {
+    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Students);
     FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1),
                                  StudentAnswers.substr(2, 1));
     RefreshLifelines();
@@ -503,7 +490,7 @@ void TFormGAME::tmrCurrentPlayerTimer() {
 
 void TFormGAME::SendChat() {
     if (EditIsBlank(tedChat, true)) return;
-    if (GameHooks.Send) GameHooks.Send(8, "c\t" + ZfData->Current().Name + "\t" + ToCp1252(tedChat->text()));
+    Controller().Chat(ToCp1252(tedChat->text()));
     tedChat->clear();
     tedChat->setFocus();
 }
@@ -518,7 +505,8 @@ void TFormGAME::CloseScreen() {
 }
 
 void TFormGAME::done(int result) {
-    if (!CloseAllowed) return; // the turn ends only by an answer, a stop or the clock
+    // The turn ends only by an answer, a stop or the clock, or when the program ends.
+    if (!CloseAllowed && !QuitRequested()) return;
     if (closing_) return;
     closing_ = true;
     if (MusicChannel) MusicChannel->FadeDownWait(0, 1);
@@ -538,7 +526,7 @@ void TFormGAME::hideEvent(QHideEvent* event) {
 }
 
 void TFormGAME::closeEvent(QCloseEvent* event) {
-    if (!CloseAllowed) {
+    if (!CloseAllowed && !QuitRequested()) {
         event->ignore();
         return;
     }

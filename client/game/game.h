@@ -2,6 +2,7 @@
 // prize values, the stop button, the six lifelines and, online, the chat strip.
 #pragma once
 
+#include "controller.h"
 #include "form.h"
 #include "gamesession.h"
 #include "turn.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QLCDNumber;
@@ -54,17 +56,28 @@ class TFormGAME : public TClientForm {
 
     void ShowAnswerMark(bool visible);
     void RefreshLifelines();
+    // A local verdict or stop in the slot, with its cue.
     void ApplyAnswer(bool right, int slot);
-    void ApplyAnswerSilent(bool right, int slot);
     void ApplyStop(int slot);
+    // The cue of the player's own verdict or stop, once it is in his slot.
+    void PlayVerdict(bool right);
+    void PlayStop();
+    // Online, out of the match: the player only watches, no control of the turn lit.
+    void ShowWatching();
+    // The help of a lifeline given: each counts it in the player's slot and lets the clock go on.
     void ResumeAfterSkip();
-    void ResumeAfterCards(int n);
+    void ResumeAfterCards(const std::vector<int>& blanked);
     void ShowSigns();
     void ShowStudents();
     // The question resumes after a lifeline the server refused, with its count as it is.
     void ResumeAfterRefusal();
-    // Ends the screen from the outside (the online match at its end).
+    // Ends the turn's screen: a local verdict given, or the online match at its end.
     void CloseScreen();
+    // The clock ran out: its cue, and the player out of the game.
+    void ShowTimeOut();
+    // Who decides the turns shown from now on; none: the local game.
+    void SetController(TGameController* controller) { controller_ = controller; }
+    TGameController& Controller() { return controller_ ? *controller_ : localGame_; }
 
     // The answer clicked, the lifelines and the stop, as the player's clicks call them.
     void AnswerClick(int n);
@@ -100,6 +113,8 @@ class TFormGAME : public TClientForm {
     void Finish();
 
     bool closing_ = false;
+    TGameController* controller_ = nullptr;
+    TLocalGame localGame_;
 };
 
 extern TFormGAME* FormGAME;

@@ -183,14 +183,14 @@ void TFormPOPUP::ButtonClick(bool yes) {
 }
 
 void TFormPOPUP::done(int result) {
-    if (!MayClose) return;
+    if (!MayClose && !QuitRequested()) return;
     TimerClose.stop();
     lblTimer->setText("5");
     TClientForm::done(result);
 }
 
 void TFormPOPUP::closeEvent(QCloseEvent* event) {
-    if (!MayClose) {
+    if (!MayClose && !QuitRequested()) {
         event->ignore();
         return;
     }

@@ -1,8 +1,9 @@
 #include "prize.h"
 
 #include "layout.h"
+#include "localsession.h"
+#include "online.h"
 #include "platform.h"
-#include "session.h"
 #include "sound.h"
 #include "zfdata.h"
 
@@ -84,7 +85,8 @@ void TFormPerguntaValendo::SpeakValue() {
     Timer.stop();
     BringToFront();
     std::string cue = ValueText;
-    if (cue == "100000") cue += ZfData && ZfData->Current().AllLifelinesUnused() ? "b" : "a";
+    if (!cue.empty() && cue.size() < 9 && cue.find_first_not_of("0123456789") == std::string::npos)
+        cue = ValueCue(std::stoi(cue), ZfData && ZfData->Current().AllLifelinesUnused());
     if (!PlayCue(cue, 0, true)) WaitMilliseconds(3000);
     imgBLOCK->show();
     imgBLOCK->raise();

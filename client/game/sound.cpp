@@ -1,6 +1,7 @@
 #include "sound.h"
 
 #include "audio.h"
+#include "form.h"
 #include "platform.h"
 #include "random.h"
 
@@ -126,8 +127,9 @@ bool TWaveChannel::PlaySound(const std::string& name, bool loop, bool wait) {
     TAudioOutput& output = TAudioOutput::Instance();
     output.Open();
     output.PlayEffect(std::move(samples), loop);
-    // A waited effect holds the caller until it has been heard, as a spoken line must.
-    while (wait && !loop && output.EffectRunning())
+    // A waited effect holds the caller until it has been heard, as a spoken line must, or
+    // until the program is asked to end.
+    while (wait && !loop && output.EffectRunning() && !QuitRequested() && !TerminationPending())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
 }

@@ -1,11 +1,11 @@
 #include "lobby.h"
 
+#include "catalogue.h"
 #include "clicklabel.h"
 #include "cp1252.h"
 #include "edits.h"
 #include "exchange.h"
 #include "game.h"
-#include "hooks.h"
 #include "layout.h"
 #include "logfile.h"
 #include "onlineforms.h"
@@ -52,14 +52,6 @@ int64_t PackageNumber(const QString& line) {
     return std::stoll(digits);
 }
 
-// The first line of `list` that starts with the package's number and ")".
-QListWidgetItem* PackageLine(QListWidget* list, int64_t number) {
-    const QString prefix = QString::number(number) + ")";
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->text().startsWith(prefix)) return list->item(row);
-    return nullptr;
-}
-
 const char* kListStyle =
     "QListWidget { color: white; background: transparent; border: none;"
     " font: bold 14px 'Liberation Sans'; }"
@@ -70,10 +62,16 @@ const char* kChatStyle =
 
 } // namespace
 
-int SlotOf(int64_t id) {
-    for (int n = 1; n <= kMaxPlayers; ++n)
-        if (ZfData->Players(n).Id == id) return n;
-    return 0;
+TOnlineSession& RoomSession() {
+    static std::unique_ptr<TOnlineSession> session;
+    static TGameSession* on = nullptr;
+    if (!session || on != ZfData.get()) {
+        on = ZfData.get();
+        session = std::make_unique<TOnlineSession>(
+            *ZfData, [](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); },
+            [](const std::string& line) { LogLine(line); });
+    }
+    return *session;
 }
 
 // --- the receive thread -------------------------------------------------------------------
@@ -95,10 +93,6 @@ TClientThread::~TClientThread() {
         },
         3000);
     if (thread_.joinable()) thread_.join();
-}
-
-template <class F> void TClientThread::OnUiThread(F work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::BlockingQueuedConnection);
 }
 
 void TClientThread::Resume() {
@@ -131,45 +125,42 @@ bool TClientThread::Ended() const {
     return ended_;
 }
 
+void TClientThread::End() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ended_ = true;
+    run_ = false;
+}
+
 void TClientThread::Execute() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         reading_ = false;
-        wake_.wait(hold, [this] { return run_ || stop_; });
+        wake_.notify_all();
+        wake_.wait(hold, [this] { return (run_ && !ended_) || stop_; });
         if (stop_) return;
         reading_ = true;
         wake_.notify_all();
-        while (run_ && !stop_) {
+        while (run_ && !stop_ && !ended_) {
             hold.unlock();
             const auto got =
                 Tcp && Tcp->Connected() ? Tcp->ReceiveWithin(kPollMs) : TAES_TCP::TReceived::Failed;
-            bool handled = true;
-            if (got == TAES_TCP::TReceived::Message) {
-                const uint8_t code = Tcp->LastCode;
-                const std::string body = Tcp->LastBody;
-                OnUiThread([&] {
-                    try {
-                        handled = FormLobby && FormLobby->Dispatch(code, body);
-                    } catch (const std::exception&) {
-                        handled = false;
-                    }
-                });
-            } else if (got == TAES_TCP::TReceived::Failed) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-                    if (FormLobby) FormLobby->TimerBroken.start();
-                });
-            }
+            // Handed over, not waited for: the lobby handles it when its turn comes.
+            if (got == TAES_TCP::TReceived::Message)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [code = Tcp->LastCode, body = Tcp->LastBody] {
+                        if (FormLobby) FormLobby->Post(code, body);
+                    },
+                    Qt::QueuedConnection);
+            else if (got == TAES_TCP::TReceived::Failed)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [] {
+                        if (FormLobby) FormLobby->PostBroken();
+                    },
+                    Qt::QueuedConnection);
             hold.lock();
             if (got == TAES_TCP::TReceived::Failed) run_ = false; // paused until shown again
-            if (!handled) {
-                ended_ = true;
-                run_ = false;
-                reading_ = false;
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-                    ShowErrorBox("Application Error!\rPlease, Close and Run Again...");
-                });
-                return;
-            }
         }
     }
 }
@@ -258,7 +249,7 @@ TFormLobby::TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
     TimerBroken.setInterval(500);
     TimerBroken.setSingleShot(true);
     connect(&TimerBroken, &QTimer::timeout, this, [this] {
-        Say("Problema na Conexão", "A conexão caiu!");
+        Say("Problema na Conexão", U("A conexão caiu!"));
         CloseAll();
     });
     TimerRefresh.setInterval(1);
@@ -267,16 +258,9 @@ TFormLobby::TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
         repaint();
         raise();
     });
-
-    // The question screen speaks to the room server through the lobby.
-    GameHooks.Send = [](uint8_t code, const std::string& text) { return Tcp && Tcp->Send(code, text); };
-    GameHooks.LeaveRoom = [this] { pnbVoltarClick(); };
 }
 
-TFormLobby::~TFormLobby() {
-    GameHooks.Send = nullptr;
-    GameHooks.LeaveRoom = nullptr;
-}
+TFormLobby::~TFormLobby() = default;
 
 void TFormLobby::showEvent(QShowEvent* event) {
     TClientForm::showEvent(event);
@@ -294,67 +278,68 @@ void TFormLobby::showEvent(QShowEvent* event) {
 }
 
 void TFormLobby::done(int result) {
+    // Ending the program leaves the room, so the others are not held up by a seat that
+    // no longer answers.
+    if (QuitRequested() && RoomSession().State() != TOnlineSession::TState::Outside) RoomSession().Leave();
     ReceiveThread.Pause();
     TimerBroken.stop();
+    RoomSession().LeaveRoomState();
     TClientForm::done(result);
 }
 
+void TFormLobby::Enter() {
+    TOnlineSession& session = RoomSession();
+    session.PlayerId = TcpParams.PlayerId;
+    session.Nick = TcpParams.Nick;
+    session.ServerPackages.clear();
+    for (int row = 0; row < lbxServerPackages->count(); ++row) {
+        const QString line = lbxServerPackages->item(row)->text();
+        const int64_t number = PackageNumber(line);
+        if (number >= 0) session.ServerPackages.push_back({number, ToCp1252(line)});
+    }
+    session.EnterRoom(ToCp1252(lblSala->text()));
+    session.SetView(this);
+    inbox_.clear();
+}
+
 void TFormLobby::Run() {
-    LogLine("ONLINE: in the room \"" + ToCp1252(lblSala->text()) + "\"");
+    Enter();
+    LogLine("ONLINE: in the room \"" + RoomSession().RoomName + "\"");
     raise();
     ShowModal();
     ReceiveThread.WaitPaused();
+    RoomSession().SetView(nullptr);
     LogLine("ONLINE: out of the room");
 }
 
 void TFormLobby::CloseAll() {
+    RoomSession().LeaveRoomState();
     if (FormGAME) {
         FormGAME->CloseAllowed = true;
         if (FormGAME->isVisible()) FormGAME->CloseScreen();
+        FormGAME->SetController(nullptr);
     }
     if (FormPerguntaValendo) FormPerguntaValendo->close();
     close();
 }
 
-void TFormLobby::Say(const char* title, const char* text) {
+void TFormLobby::Say(const char* title, const QString& text) {
     // A question the player has open on the pop-up gives way (it counts as no).
     if (FormPOPUP) {
         FormPOPUP->CloseNow();
-        FormPOPUP->ShowMessage(U(title), U(text), true);
+        FormPOPUP->ShowMessage(U(title), text, true);
     }
-}
-
-void TFormLobby::CommunicationError() {
-    Say(kCommError, "O Servidor é oficial?");
-    CloseAll();
-}
-
-int TFormLobby::OwnSlot() const {
-    return ZfData ? SlotOf(TcpParams.PlayerId) : 0;
-}
-
-bool TFormLobby::AllReady() const {
-    // Counted over the players present: a departed player's flag no longer counts.
-    int ready = 0, present = 0;
-    for (int n = 1; n <= kMaxPlayers; ++n) {
-        const TPlayerSlot& slot = ZfData->Players(n);
-        if (!slot.Present) continue;
-        ++present;
-        if (slot.Ready) ++ready;
-    }
-    return ready == present;
 }
 
 void TFormLobby::RefreshAdminButtons() {
-    const int own = OwnSlot();
-    const bool admin = own && ZfData->Players(own).Admin;
+    const bool admin = RoomSession().OwnsRoom();
     pnbAdicionar->setEnabled(admin);
     if (admin) pnbRemover->setEnabled(lbxPackagesSelected->count() > 0);
 }
 
 void TFormLobby::ShowPlayers() {
+    const TOnlineSession& session = RoomSession();
     int count = 0;
-    bool admin = false;
     for (int n = 1; n <= kMaxPlayers; ++n) {
         const TPlayerSlot& slot = ZfData->Players(n);
         const size_t i = static_cast<size_t>(n - 1);
@@ -369,15 +354,13 @@ void TFormLobby::ShowPlayers() {
             imgONOFF[i]->hide();
             imgADMIN[i]->hide();
         }
-        if (slot.Id == TcpParams.PlayerId) {
-            admin = slot.Admin;
-            if (lbxPackagesSelected->count() > 0) pnbINICIAR->setEnabled(AllReady());
-        }
     }
+    const bool admin = session.OwnsRoom();
+    // Offered only when the server would start the match.
+    pnbINICIAR->setEnabled(admin && session.StartPossible() && !session.StartPending());
     pnbINICIAR->setVisible(admin);
     pnbKICK->setVisible(admin);
-    pnbAdicionar->setEnabled(admin);
-    if (admin) pnbRemover->setEnabled(lbxPackagesSelected->count() > 0);
+    RefreshAdminButtons();
     ledPlayers->display(count);
 }
 
@@ -387,142 +370,104 @@ void TFormLobby::AddChatLine(const std::string& line) {
 }
 
 bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
-    std::string rest = body;
-    if (code == 7 || code == 255) {
-        Say(kCommError, "O Servidor foi desligado. Tente novamente mais tarde!");
-        CloseAll();
-        return true;
-    }
-    if (code == 9) {
-        const std::string nick = CutToken(rest, '\t');
-        const std::string text = CutToken(rest, '\t');
-        LogLine("ONLINE: a chat line from " + nick);
-        AddChatLine(nick + "> " + text);
-        return true;
-    }
-    // The match's verdicts and lifelines carry their own first field.
-    if (code == 41) return OnLifelineResult(rest), true;
-    if (code == 51) return OnAnswerResult(rest), true;
-
-    const std::string status = CutToken(rest, '\t');
-    const bool confirmed = !status.empty() && status[0] == 'c';
-    const auto confirmedThen = [&](auto handler) {
-        if (!confirmed) return CommunicationError();
-        handler();
-    };
-    switch (code) {
-    case 11:
-        confirmedThen([&] { OnKicked(rest); });
-        break;
-    case 29:
-        confirmedThen([&] {
-            const int64_t id = UnpackNumber(CutToken(rest, '\t'));
-            const std::string flag = CutToken(rest, '\t');
-            if (const int n = SlotOf(id)) {
-                ZfData->Players(n).Ready = flag == "1";
-                LogLine("ONLINE: " + ZfData->Players(n).Name + (flag == "1" ? " is ready" : " is not ready"));
-            }
-            ShowPlayers();
-            pnbReady->setEnabled(true);
-        });
-        break;
-    case 31:
-        if (status.empty()) return CommunicationError(), true;
-        pnbINICIAR->setEnabled(confirmed && AllReady());
-        break;
-    case 43:
-        confirmedThen([&] { OnPlayerStopped(rest); });
-        break;
-    case 47:
-        confirmedThen([&] { OnRoundResults(rest); });
-        break;
-    case 49:
-        confirmedThen([&] { OnQuestion(rest); });
-        break;
-    case 55:
-        confirmedThen([&] { OnPackagesAdded(rest); });
-        break;
-    case 57:
-        confirmedThen([&] { OnPackagesRemoved(rest); });
-        break;
-    case 61:
-        confirmedThen([&] { OnPlayerLeft(rest); });
-        break;
-    case 63:
-        if (!confirmed) return CommunicationError(), true;
-        if (!ApplyPlayerInfo(rest)) return false;
-        LogLine("ONLINE: " + ZfData->Players(static_cast<int>(UnpackNumber(CutToken(rest, '\t')))).Name +
-                " is in the room");
-        ShowPlayers();
-        break;
-    default:
-        ShowErrorBox(U("ERRO! Server: Mensagem Inválida!"));
-        CloseAll();
-    }
-    return true;
+    return RoomSession().Receive(code, body) != TOnlineSession::TResult::Unreadable;
 }
 
-void TFormLobby::OnKicked(std::string fields) {
-    const int64_t id = UnpackNumber(CutToken(fields, '\t'));
-    if (id == TcpParams.PlayerId) {
-        if (Tcp) Tcp->Send(26, "c");
-        Say("Aviso da Sala", "Você foi expulso da sala!");
-        return;
-    }
-    const int n = SlotOf(id);
-    if (!n) return;
-    TPlayerSlot& slot = ZfData->Players(n);
-    LogLine("ONLINE: " + slot.Name + " was removed from the room");
-    AddChatLine("Servidor> \"" + slot.Name + "\" foi expulso da sala!");
-    slot.InGame = slot.Active = slot.Present = false;
-    slot.Prize = slot.Id = 0;
-    slot.Name.clear();
-    ShowPlayers();
+void TFormLobby::Post(uint8_t code, const std::string& body) {
+    inbox_.push_back({false, code, body});
+    Drain();
 }
 
-void TFormLobby::OnPlayerLeft(std::string fields) {
-    const int64_t id = UnpackNumber(CutToken(fields, '\t'));
-    const int64_t mode = UnpackNumber(CutToken(fields, '\t'));
-    if (mode == 2) {
-        if (!fields.empty() && fields[0] == 'e') Say("Erro ao Sair", "Ocorreu um erro ao sair da sala!");
-        return CloseAll();
-    }
-    if (mode == 0 || mode == 1) {
-        const int64_t admin = UnpackNumber(CutToken(fields, '\t'));
-        for (int n = 1; n <= kMaxPlayers; ++n) {
-            TPlayerSlot& slot = ZfData->Players(n);
-            if (slot.Id == id) {
-                slot.Active = slot.Present = slot.Admin = false;
-                LogLine("ONLINE: " + slot.Name + " left the room");
-                AddChatLine("Servidor> \"" + slot.Name + "\" saiu da sala!");
-            }
-            if (mode == 1 && slot.Id == admin) {
-                slot.Admin = true;
-                LogLine("ONLINE: " + slot.Name + " owns the room");
-            }
+void TFormLobby::PostBroken() {
+    inbox_.push_back({true, 0, {}});
+    Drain();
+}
+
+void TFormLobby::Drain() {
+    if (draining_) return; // the message at hand finishes first
+    draining_ = true;
+    while (!inbox_.empty() && !ReceiveThread.Ended()) {
+        const auto [broken, code, body] = inbox_.front();
+        inbox_.pop_front();
+        if (broken) {
+            if (isVisible()) TimerBroken.start(); // a lobby closed already has nothing to report
+            continue;
+        }
+        bool handled = false;
+        try {
+            handled = Dispatch(code, body);
+        } catch (const std::exception&) {
+        }
+        if (!handled) {
+            // Content that cannot be read: nothing more is read for this lobby.
+            ReceiveThread.End();
+            inbox_.clear();
+            ShowErrorBox("Application Error!\rPlease, Close and Run Again...");
         }
     }
+    draining_ = false;
+}
+
+// --- what the session reports -------------------------------------------------------------
+
+void TFormLobby::PlayersChanged() {
+    ShowPlayers();
+    if (!RoomSession().StartPending()) pnbReady->setEnabled(true);
+}
+
+void TFormLobby::ChatLine(const std::string& line) {
+    AddChatLine(line);
+}
+
+void TFormLobby::PackagesChanged() {
+    const TOnlineSession& session = RoomSession();
+    lbxPackagesSelected->clear();
+    for (int64_t number : session.ChosenPackages)
+        for (const auto& package : session.ServerPackages)
+            if (package.number == number) lbxPackagesSelected->addItem(FromCp1252(package.name));
+    lbxPackagesSelected->setCurrentRow(lbxPackagesSelected->count() > 0 ? 0 : -1);
     ShowPlayers();
 }
 
-void TFormLobby::OnPackagesAdded(std::string fields) {
-    while (!fields.empty()) {
-        const int64_t number = UnpackNumber(CutToken(fields, '\t'));
-        if (QListWidgetItem* line = PackageLine(lbxServerPackages, number))
-            lbxPackagesSelected->addItem(line->text());
-    }
-    const int own = OwnSlot();
-    if (own && ZfData->Players(own).Admin) pnbINICIAR->setEnabled(AllReady());
-    RefreshAdminButtons();
+void TFormLobby::StartRefused(const std::string& reason) {
+    pnbReady->setEnabled(true);
+    pnbVoltar->setEnabled(true);
+    pnbKICK->setEnabled(KickTarget != 0);
+    ShowPlayers();
+    Say("Aviso da Sala", reason.empty() ? U("A partida não pôde começar.") : FromCp1252(reason));
 }
 
-void TFormLobby::OnPackagesRemoved(std::string fields) {
-    while (!fields.empty()) {
-        const int64_t number = UnpackNumber(CutToken(fields, '\t'));
-        delete PackageLine(lbxPackagesSelected, number);
-        lbxPackagesSelected->setCurrentRow(lbxPackagesSelected->count() > 0 ? 0 : -1);
-    }
-    RefreshAdminButtons();
+void TFormLobby::Removed() {
+    Say("Aviso da Sala", U("Você foi expulso da sala!"));
+}
+
+void TFormLobby::LeftRoom(bool failed) {
+    if (failed) Say("Erro ao Sair", U("Ocorreu um erro ao sair da sala!"));
+    CloseAll();
+}
+
+void TFormLobby::ServerDown() {
+    Say(kCommError, U("O Servidor foi desligado. Tente novamente mais tarde!"));
+    CloseAll();
+}
+
+void TFormLobby::ProtocolError(bool quiet) {
+    if (!quiet) Say(kCommError, U("O Servidor é oficial?"));
+    CloseAll();
+}
+
+void TFormLobby::UnknownMessage() {
+    ShowErrorBox(U("ERRO! Server: Mensagem Inválida!"));
+    CloseAll();
+}
+
+void TFormLobby::MatchOver(bool hadResults) {
+    match_.MatchOver(hadResults);
+    tmmChat->moveCursor(QTextCursor::End);
+    tmmChat->ensureCursorVisible();
+    pnbReady->setEnabled(true);
+    pnbVoltar->setEnabled(true);
+    ShowPlayers();
 }
 
 // --- what the user does -------------------------------------------------------------------
@@ -545,59 +490,57 @@ void TFormLobby::PlayerClick(int n) {
 }
 
 void TFormLobby::pnbKICKClick() {
-    if (KickTarget != 0 && Tcp) {
-        Tcp->Send(10, "c\t" + PackNumber(KickTarget));
+    if (KickTarget != 0) {
+        RoomSession().Kick(KickTarget);
         KickTarget = 0;
     }
     pnbKICK->setEnabled(false);
 }
 
 void TFormLobby::pnbReadyClick() {
-    if (Tcp) Tcp->Send(28, "c");
+    RoomSession().ToggleReady();
     pnbReady->setEnabled(false);
 }
 
 void TFormLobby::pnbINICIARClick() {
-    if (Tcp) Tcp->Send(32, "c");
+    if (!RoomSession().Start()) return;
+    // Until the server answers: the first question, or why it would not start.
     for (TPictureButton* b : {pnbKICK, pnbINICIAR, pnbVoltar, pnbReady})
         b->setEnabled(false);
 }
 
 void TFormLobby::pnbVoltarClick() {
     pnbVoltar->setEnabled(false);
-    if (!Tcp || !Tcp->Send(26, "c")) return CloseAll();
+    if (!RoomSession().Leave()) return CloseAll();
     if (!ReceiveThread.Ended()) return; // the server's confirmation closes the lobby
     // Nobody reads for the lobby any more: its confirmation is read here, so the room
     // browser does not take it for the answer to its own next request.
     for (int tries = 0; tries < 100; ++tries) {
         if (!WhilePainting([] { return Tcp->Receive(TAES_TCP::kConnectTimeoutMs); })) break;
-        if (Tcp->LastCode != 61) continue;
-        std::string fields = Tcp->LastBody;
-        CutToken(fields, '\t');
-        CutToken(fields, '\t');
-        if (CutToken(fields, '\t') == "\"") break; // mode 2: the own leave
+        if (Tcp->LastCode != CodeOf(TMessageId::PlayerLeft)) continue;
+        const auto left = ReadBody(TMessageId::PlayerLeft, Tcp->LastBody, false);
+        if (left && left->Number(2) == 2) break; // the own leave
     }
     CloseAll();
 }
 
 void TFormLobby::pnbAdicionarClick() {
     QListWidgetItem* line = lbxServerPackages->currentItem();
-    if (!line || !Tcp) return;
+    if (!line) return;
     if (!lbxPackagesSelected->findItems(line->text(), Qt::MatchExactly).isEmpty()) return;
     const int64_t number = PackageNumber(line->text());
-    if (number >= 0) Tcp->Send(54, "c\t" + PackNumber(number));
+    if (number >= 0) RoomSession().AddPackage(number);
 }
 
 void TFormLobby::pnbRemoverClick() {
     QListWidgetItem* line = lbxPackagesSelected->currentItem();
-    if (lbxPackagesSelected->count() == 0 || !line || !Tcp) return;
+    if (lbxPackagesSelected->count() == 0 || !line) return;
     const int64_t number = PackageNumber(line->text());
-    if (number >= 0) Tcp->Send(56, "c\t" + PackNumber(number));
-    if (lbxPackagesSelected->count() < 2 && pnbINICIAR->isVisible()) pnbINICIAR->setEnabled(false);
+    if (number >= 0) RoomSession().RemovePackage(number);
 }
 
 void TFormLobby::pnbEnviarClick() {
     if (EditIsBlank(tedChat, true)) return;
-    if (Tcp) Tcp->Send(8, "c\t" + TcpParams.Nick + "\t" + ToCp1252(tedChat->text()));
+    RoomSession().SendChat(ToCp1252(tedChat->text()));
     tedChat->clear();
 }

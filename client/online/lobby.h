@@ -3,13 +3,16 @@
 // room server to the lobby's dispatcher while the lobby is shown.
 #pragma once
 
+#include "controller.h"
 #include "form.h"
+#include "onlinesession.h"
 
 #include <QTimer>
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +43,8 @@ class TClientThread {
     void WaitPaused();
     // The thread has ended after an error and reads no more.
     bool Ended() const;
+    // Ends it for good: what it read could not be handled.
+    void End();
 
   private:
     void Execute();
@@ -55,7 +60,39 @@ class TClientThread {
     std::thread thread_;
 };
 
-class TFormLobby : public TClientForm {
+// What the player does on the question screen, sent to the room server through the room's
+// session; its verdicts and help come back through the lobby.
+class TOnlineGame : public TGameController {
+  public:
+    bool Shared() const override { return true; }
+    void Answer(int n) override;
+    void Stop() override;
+    void TimeOut() override;
+    void Lifeline(TLifeline kind) override;
+    void Chat(const std::string& text) override;
+    bool LeaveRoom() override;
+};
+
+// The match on the question screen: what the session reports of the match, shown.
+class TMatchScreen {
+  public:
+    void Question(bool newMatch);
+    void Verdict(int slot, bool right, bool own);
+    void Stopped(int slot, bool own);
+    void SkipAnswered(bool granted);
+    void CardsAnswered(bool granted, int value, const std::vector<int>& blanked);
+    void SignsAnswered(bool granted, const std::array<int, 4>& votes);
+    void StudentsAnswered(bool granted, const std::string& answers);
+    void MatchOver(bool hadResults);
+    // A player line of the question screen in its colour.
+    void ShowPlayerLine(int slot, const char* colour);
+
+  private:
+    void ShowQuestion();
+    TOnlineGame game_;
+};
+
+class TFormLobby : public TClientForm, private TOnlineView {
     Q_OBJECT
   public:
     explicit TFormLobby(QWidget* parent);
@@ -82,13 +119,19 @@ class TFormLobby : public TClientForm {
 
     // Shows the lobby until it closes; the receive thread is paused again when it returns.
     void Run();
+    // The room's session takes the player, the room and the offered packages as the
+    // screens have them, and reports to this lobby.
+    void Enter();
     // Ends the match screen, the prize screen and the lobby.
     void CloseAll();
-    // Every present player is ready.
-    bool AllReady() const;
     void ShowPlayers();
     // Handles one message of the room server; false when its content could not be read.
     bool Dispatch(uint8_t code, const std::string& body);
+    // A message the receive thread read: handled in arrival order, one at a time, never
+    // inside the handling of another (a pop-up's or a cue's wait lets the next one wait).
+    void Post(uint8_t code, const std::string& body);
+    // The connection failed: told after the messages read before it.
+    void PostBroken();
     // A line in the lobby's chat and the match screen's.
     void AddChatLine(const std::string& line);
     // The start, add and remove buttons as the user's own slot allows them.
@@ -108,30 +151,48 @@ class TFormLobby : public TClientForm {
     void done(int result) override;
 
   private:
-    void OnKicked(std::string fields);
-    void OnPlayerLeft(std::string fields);
-    void OnPackagesAdded(std::string fields);
-    void OnPackagesRemoved(std::string fields);
-    // The user's own slot, 0 when he has none.
-    int OwnSlot() const;
+    // What the session reports.
+    void PlayersChanged() override;
+    void ChatLine(const std::string& line) override;
+    void PackagesChanged() override;
+    void StartRefused(const std::string& reason) override;
+    void Removed() override;
+    void LeftRoom(bool failed) override;
+    void ServerDown() override;
+    void ProtocolError(bool quiet) override;
+    void UnknownMessage() override;
+    void Question(bool newMatch) override { match_.Question(newMatch); }
+    void Verdict(int slot, bool right, bool own) override { match_.Verdict(slot, right, own); }
+    void Stopped(int slot, bool own) override { match_.Stopped(slot, own); }
+    void SkipAnswered(bool granted) override { match_.SkipAnswered(granted); }
+    void CardsAnswered(bool granted, int value, const std::vector<int>& blanked) override {
+        match_.CardsAnswered(granted, value, blanked);
+    }
+    void SignsAnswered(bool granted, const std::array<int, 4>& votes) override {
+        match_.SignsAnswered(granted, votes);
+    }
+    void StudentsAnswered(bool granted, const std::string& answers) override {
+        match_.StudentsAnswered(granted, answers);
+    }
+    void MatchOver(bool hadResults) override;
+
+    void Drain();
     // A message of the lobby in the pop-up, waiting for its OK.
-    void Say(const char* title, const char* text);
-    void CommunicationError();
+    void Say(const char* title, const QString& text);
+
+    TMatchScreen match_;
+    struct TArrival {
+        bool broken;
+        uint8_t code;
+        std::string body;
+    };
+    std::deque<TArrival> inbox_;
+    bool draining_ = false;
 
   public:
     TClientThread ReceiveThread;
 };
 
-// The first slot that holds the player with this id, 0 when none does.
-int SlotOf(int64_t id);
-
-// The online match, driven by the lobby's dispatcher: the notices of the room server
-// applied to the question screen and the player slots.
-void OnQuestion(std::string fields);
-void OnAnswerResult(std::string fields);
-void OnPlayerStopped(std::string fields);
-void OnLifelineResult(std::string fields);
-void OnRoundResults(std::string fields);
-
-// A player line of the question screen in its colour.
-void ShowPlayerLine(int slot, const char* colour);
+// The room-server conversation of the room the player is in, over the transport, on the
+// slots of ZfData.
+TOnlineSession& RoomSession();

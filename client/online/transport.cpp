@@ -1,5 +1,6 @@
 #include "transport.h"
 
+#include "catalogue.h"
 #include "text.h"
 
 #include <cerrno>
@@ -155,7 +156,7 @@ bool OpenTcp(const std::string& passphrase) {
     try {
         Tcp = std::make_unique<TAES_TCP>(passphrase);
         TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
-        Tcp->SetAutoReply(3, 4, "c");
+        Tcp->SetAutoReply(CodeOf(TMessageId::Ping), CodeOf(TMessageId::PingAnswer), "c");
         Tcp->SetAutoReplyEnabled(true);
         return true;
     } catch (const std::exception&) {

@@ -26,27 +26,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-static bool quitRequested = false;
-
-bool QuitRequested() {
-    return quitRequested;
-}
-
-void RequestQuit() {
-    quitRequested = true;
-    // Topmost first, so each modal loop unwinds into the one below it.
-    for (QWidget* w = QApplication::activeModalWidget(); w; w = QApplication::activeModalWidget()) {
-        auto* dialog = qobject_cast<QDialog*>(w);
-        if (!dialog || !dialog->isVisible()) break;
-        dialog->reject();
-        if (QApplication::activeModalWidget() == w) break;
-    }
-    // A screen that holds on for a moment (a pop-up, a turn on the clock), or one that comes
-    // back while the others unwind (the menu after the online screens): asked again shortly,
-    // until the program has ended.
-    QTimer::singleShot(100, RequestQuit);
-}
-
 static sigset_t TerminationSignals() {
     sigset_t set;
     sigemptyset(&set);

@@ -7,10 +7,8 @@ class QApplication;
 // closes. AppPath must be set.
 int ClientMain(QApplication& app);
 
-// A request from outside (a termination signal, the desktop logging out) to end the
-// session as the quit button does: open screens close and the shutdown runs in order.
-bool QuitRequested();
-void RequestQuit();
+// The quit request (QuitRequested, RequestQuit) is the screens' own: see form.h.
+#include "form.h"
 
 // Called first thing in main, before any thread exists, so that every thread inherits it.
 void BlockTerminationSignals();

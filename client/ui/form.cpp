@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <vector>
+
 void CentreOnScreen(QWidget* window) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window->move(screen.x() + (screen.width() - window->width()) / 2,
@@ -25,8 +27,39 @@ TClientForm::TClientForm(const QString& caption, QWidget* parent, QSize size)
     setModal(true);
 }
 
+static bool quitRequested = false;
+// The screens whose modal loops run, innermost last; a screen may be out of sight meanwhile
+// (the menu under the online screens).
+static std::vector<TClientForm*> showing;
+
+bool QuitRequested() {
+    return quitRequested;
+}
+
+void RequestQuit() {
+    quitRequested = true;
+    // Innermost first, so each modal loop unwinds into the one below it.
+    const std::vector<TClientForm*> open(showing.rbegin(), showing.rend());
+    for (TClientForm* form : open)
+        form->reject();
+    for (QWidget* w = QApplication::activeModalWidget(); w; w = QApplication::activeModalWidget()) {
+        auto* box = qobject_cast<QDialog*>(w); // a message box
+        if (!box || !box->isVisible()) break;
+        box->reject();
+        if (QApplication::activeModalWidget() == w) break;
+    }
+    // Then the screens shown without a loop of their own (the online question).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TClientForm*>(w); form && form->isVisible()) form->reject();
+}
+
 int TClientForm::ShowModal() {
-    return exec();
+    if (QuitRequested()) return QDialog::Rejected; // the program is ending
+    // The screens are modal dialogs: the flow that opens one goes on when it closes.
+    showing.push_back(this);
+    const int result = exec();
+    std::erase(showing, this);
+    return result;
 }
 
 bool TClientForm::SetBackground(const std::string& pictureName) {
@@ -51,7 +84,7 @@ void TClientForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TClientForm::closeEvent(QCloseEvent* event) {
-    if (!MayClose) {
+    if (!MayClose && !QuitRequested()) {
         event->ignore();
         return;
     }
@@ -59,7 +92,7 @@ void TClientForm::closeEvent(QCloseEvent* event) {
 }
 
 void TClientForm::done(int result) {
-    if (MayClose) QDialog::done(result);
+    if (MayClose || QuitRequested()) QDialog::done(result);
 }
 
 void TClientForm::paintEvent(QPaintEvent*) {

@@ -33,5 +33,11 @@ class TClientForm : public QDialog {
 
 void CentreOnScreen(QWidget* window);
 
+// A request from outside (a termination signal, the desktop logging out) to end the
+// session as the quit button does: every screen closes, topmost first, and lets itself be
+// closed; no screen is shown any more, so the flows unwind into the ordinary shutdown.
+bool QuitRequested();
+void RequestQuit();
+
 // Shows an error or warning box over whatever is on screen; CR breaks lines.
 void ShowErrorBox(const QString& text, bool warning = false);

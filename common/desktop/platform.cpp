@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
@@ -84,6 +86,13 @@ void WaitMilliseconds(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool TerminationPending() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
 }
 
 bool RunProgram(const std::vector<std::string>& argv, bool hidden, bool wait, const std::string& workDir) {

@@ -27,6 +27,9 @@ std::string PrivateRuntimeFolder(const std::string& name);
 
 // Keeps processing window messages until `ms` milliseconds have passed.
 void WaitMilliseconds(int ms);
+// A termination signal (SIGTERM, SIGINT, SIGHUP) waits to be read: the programs block them
+// and read them on the UI thread, so a wait that holds that thread can end early for them.
+bool TerminationPending();
 
 // Starts argv[0] with the arguments (no shell), in `workDir` when given. `hidden` gives
 // the program no terminal input or output. With `wait`, blocks until it has ended.

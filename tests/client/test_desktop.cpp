@@ -6,11 +6,11 @@
 #include "clicklabel.h"
 #include "game.h"
 #include "gameforms.h"
+#include "localsession.h"
 #include "mainmenu.h"
 #include "picturebutton.h"
 #include "popup.h"
 #include "ranking.h"
-#include "session.h"
 #include "sound.h"
 #include "zfdata.h"
 

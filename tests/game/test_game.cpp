@@ -2,14 +2,15 @@
 // the shipped bank.
 #include "clicklabel.h"
 #include "datamodule.h"
+#include "draws.h"
 #include "firebird.h"
 #include "game.h"
 #include "gameforms.h"
 #include "hooks.h"
+#include "localsession.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
-#include "session.h"
 #include "sound.h"
 #include "zfdata.h"
 
@@ -153,7 +154,7 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
 
         // Cards of value 2 with the right answer 1 blank answers 2 and 3.
         ZfData->CorrectAnswer = 1;
-        FormGAME->ResumeAfterCards(2);
+        FormGAME->ResumeAfterCards(AnswersToBlank(ZfData->CorrectAnswer, 2));
         EXPECT_FALSE(FormGAME->lblResp[0]->text().isEmpty());
         EXPECT_TRUE(FormGAME->lblResp[1]->text().isEmpty());
         EXPECT_TRUE(FormGAME->lblResp[2]->text().isEmpty());

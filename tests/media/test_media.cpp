@@ -6,6 +6,8 @@
 // A manifest line is a program-folder name and its expected properties, separated by blanks:
 //   images/main.jpg 800x600      sfx/certa01.wav wav      videos/tvnet.avi 640x480 mgxv
 // Blank lines and "#" comments are ignored.
+#include "gamesession.h"
+#include "online.h"
 #include "platform.h"
 #include "tools/process.h"
 
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include <iostream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,3 +375,52 @@ INSTANTIATE_TEST_SUITE_P(Manifests, MediaKind, testing::Values("pictures", "soun
                          });
 
 } // namespace
+
+// What the client plays after a question arrives and before its countdown starts fits the
+// allowance the game server adds to the question's deadline: the last verdict's cue (with
+// the pause after a right one), the announcement's screen coming up and the cue that speaks
+// the question's value, for every value of the ladder and each of its cues.
+TEST(Announcement, EveryVerdictAndValueCueFitsTheServersAllowance) {
+    const fs::path sfx = fs::path(QUIBO_BINARY_DIR) / "programfolder" / "sfx";
+    // The length of a 16-bit PCM cue; 0 when it cannot be read.
+    const auto seconds = [&](const std::string& cue) {
+        std::ifstream in(sfx / (cue + ".wav"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        uint32_t rate = 0, blockAlign = 0, sampleBytes = 0;
+        for (size_t at = 12; at + 8 <= bytes.size();
+             at += 8 + Le32(data + at + 4) + (Le32(data + at + 4) & 1)) {
+            if (bytes.compare(at, 4, "fmt ") == 0 && at + 24 <= bytes.size()) {
+                rate = Le32(data + at + 12);
+                blockAlign = Le16(data + at + 20);
+            } else if (bytes.compare(at, 4, "data") == 0) {
+                sampleBytes = Le32(data + at + 4);
+            }
+        }
+        return rate && blockAlign ? double(sampleBytes / blockAlign) / rate : 0.0;
+    };
+    const auto in = [](std::chrono::milliseconds span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    const std::pair<const char*, double> verdicts[] = {{"certa01", 0.1}, {"certa02", 0.1}, {"errou", 0.0}};
+    TGameSession ladder;
+    std::string failures;
+    for (int question = 1; question <= 16; ++question) {
+        ladder.AdvanceLadder();
+        const int32_t value = ladder.ValueRight;
+        for (const std::string& cue : std::set<std::string>{ValueCue(value, false), ValueCue(value, true)}) {
+            const double spoken = seconds(cue);
+            if (spoken <= 0) failures += "\n  " + cue + ".wav cannot be read";
+            for (const auto& [verdict, pause] : verdicts) {
+                const double played = seconds(verdict) + pause + in(announce::kScreenUp) + spoken;
+                const double allowed = in(AnnounceAllowance(value, false));
+                std::cout << "  " << std::left << std::setw(10) << verdict << std::setw(10) << cue
+                          << Format(played, 2) << " s of " << Format(allowed, 2) << " s\n";
+                if (!(played <= allowed))
+                    failures += "\n  " + std::string(verdict) + " then " + cue + ": " + Format(played, 2) +
+                                " s, the server allows " + Format(allowed, 2) + " s";
+            }
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << "announcements longer than the server's allowance:" << failures;
+}

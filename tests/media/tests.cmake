@@ -5,7 +5,7 @@ find_program(QUIBO_FFPROBE_PROGRAM ffprobe REQUIRED)
 find_program(QUIBO_FFMPEG_PROGRAM ffmpeg REQUIRED)
 
 # Building the check builds what it checks.
-quibo_test(test_media LABEL media SOURCES media/test_media.cpp LIBS common Qt6::Gui vorbisfile
+quibo_test(test_media LABEL media SOURCES media/test_media.cpp LIBS common rules Qt6::Gui vorbisfile
   MEDIA pictures sounds music films)
 target_compile_definitions(test_media PRIVATE CMAKE_PROGRAM="${CMAKE_COMMAND}"
   FFPROBE_PROGRAM="${QUIBO_FFPROBE_PROGRAM}" FFMPEG_PROGRAM="${QUIBO_FFMPEG_PROGRAM}")

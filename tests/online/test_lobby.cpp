@@ -63,6 +63,7 @@ void SeatTwoPlayers() {
                                 PackNumber(0)));
     ASSERT_TRUE(ApplyPlayerInfo(PackNumber(2) + "\t" + PackNumber(6) + "\tBruno\t" + PackNumber(1) + "\t" +
                                 PackNumber(1)));
+    FormLobby->Enter();
 }
 
 std::string QuestionNotice(const std::string& question, int32_t right, bool newMatch) {
@@ -254,8 +255,14 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
          "outra chave"},
         {"unknown code", {{{99, "c"}}}, "error box", "ERRO! Server: Mensagem Inválida!"},
         {"start state without status", {{{31, ""}}}, "Erro na Comuniação", official},
-        {"a verdict for player 0", {{{51, "c\t" + PackNumber(0)}}}, "Erro na Comuniação", official},
-        {"a stop of player 0", {{{43, "c\t" + PackNumber(0)}}}, "Erro na Comuniação", official},
+        {"a verdict for player 0",
+         {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {51, "c\t" + PackNumber(0)}}},
+         "Erro na Comuniação",
+         official},
+        {"a stop of player 0",
+         {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {43, "c\t" + PackNumber(0)}}},
+         "Erro na Comuniação",
+         official},
         {"removed from the room",
          {{{11, "c\t" + me}}, {{61, leaveConfirmed}}},
          "Aviso da Sala",
@@ -264,7 +271,10 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
          {{{61, "c\t" + me + "\t" + PackNumber(2) + "\te"}}},
          "Erro ao Sair",
          "Ocorreu um erro ao sair da sala!"},
-        {"a lifeline letter out of range", {{{41, "z\tc"}}}, "", ""},
+        {"a lifeline letter out of range",
+         {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {41, "z\tc"}}},
+         "",
+         ""},
     };
     for (uint8_t code : {11, 29, 43, 47, 49, 55, 57, 61, 63})
         cases.push_back({"code " + std::to_string(code) + " unconfirmed",
@@ -328,8 +338,10 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
 TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     SeatTwoPlayers();
     std::vector<std::pair<uint8_t, std::string>> sent;
-    const auto send = GameHooks.Send;
-    GameHooks.Send = [&](uint8_t code, const std::string& text) { sent.emplace_back(code, text); };
+    const auto send = RoomSession().SetSend([&](uint8_t code, const std::string& text) {
+        sent.emplace_back(code, text);
+        return true;
+    });
     PopupLog popup;
     const auto dispatch = [](uint8_t code, const std::string& body) {
         EXPECT_TRUE(FormLobby->Dispatch(code, body)) << int{code};
@@ -405,6 +417,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     // A package the server does not have is not chosen.
     FormLobby->lbxServerPackages->clear();
     FormLobby->lbxServerPackages->addItem("1)Pacote Básico");
+    FormLobby->Enter();
     dispatch(55, "c\t" + PackNumber(9));
     EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
     dispatch(55, "c\t" + PackNumber(1));
@@ -412,5 +425,148 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     EXPECT_TRUE(FormLobby->pnbRemover->isEnabled());
     dispatch(57, "c\t" + PackNumber(1));
     EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
-    GameHooks.Send = send;
+    RoomSession().SetSend(send);
+}
+
+// The owner is never stuck: alone he is not offered the start, and a start the server
+// refuses gives him his controls back with the reason. A player out of the match only
+// watches; a removed player hears of it once and is back in the room browser.
+TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer bruno;
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
+        2);
+    LogIntoRooms(server, "anamaria");
+    FormLobby->lbxServerPackages->clear();
+    for (const std::string& line : CatalogueLines(Tcp->LastBody))
+        FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+    PopupLog popup;
+
+    bool storyDone = false;
+    WhenShown(FormCriarPartida, [] {
+        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
+        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
+    });
+    WhenShown(FormLobby, [&] {
+        // Alone, ready and with a package: the server would not start, so it is not offered.
+        QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return ZfData->Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
+        FormLobby->lbxServerPackages->setCurrentItem(
+            FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).front());
+        QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return FormLobby->lbxPackagesSelected->count() == 1; }));
+        EXPECT_FALSE(FormLobby->pnbINICIAR->isEnabled());
+
+        // Bruno joins ready; he takes it back just as the owner starts: refused, and said why.
+        JoinFirstRoom(bruno);
+        ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
+        ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(bruno.tcp.Await(M::ReadyNotice) && bruno.tcp.Await(M::ReadyNotice));
+        popup.seen.clear();
+        QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton); // before the lobby has heard
+        ASSERT_TRUE(Until([&] { return !popup.seen.empty(); }));
+        EXPECT_EQ(popup.seen.front(),
+                  std::make_pair(QString("Aviso da Sala"),
+                                 QString::fromUtf8("Nem todos os jogadores estão prontos.")));
+        ASSERT_TRUE(
+            Until([] { return FormLobby->pnbVoltar->isEnabled() && FormLobby->pnbReady->isEnabled(); }));
+        EXPECT_FALSE(FormLobby->pnbINICIAR->isEnabled());
+
+        // Now both ready: Ana is wrong at 1000 and only watches the 2000 question.
+        ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
+        QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        auto q = bruno.tcp.Await(M::QuestionNotice);
+        ASSERT_TRUE(q);
+        const int wrong = WrongOf(ZfData->Question);
+        QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(wrong - 1)], Qt::LeftButton);
+        QTest::mouseClick(FormGAME->pnbSIM, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return LineColour(1) == "red"; }));
+        ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{RightOf(q->Text(1))}}));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 2000; }));
+        EXPECT_EQ(FormPerguntaValendo->ValueText, "1000") << "no value is announced to a player who watches";
+        EXPECT_TRUE(FormGAME->lblUnique->isVisible());
+        for (TPictureButton* b : {FormGAME->pnbParar, FormGAME->pnbCartas, FormGAME->pnbPlacas,
+                                  FormGAME->pnbUniversitarios, FormGAME->pnbPular[0]})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        Grab(FormGAME, "assistindo.png");
+        ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{50}}));
+        ASSERT_TRUE(Until([] { return !FormGAME->isVisible() && FormLobby->pnbReady->isEnabled(); }, 20000));
+        storyDone = true;
+        QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
+    });
+    ShowBrowser();
+    QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
+    EXPECT_TRUE(storyDone);
+
+    // Bruno's own room: Ana joins, is removed, and hears only that.
+    ASSERT_TRUE(bruno.tcp.Send(M::LeaveRequest, Confirm()));
+    ASSERT_TRUE(bruno.tcp.Send(M::CreateRoomRequest,
+                               {std::string("c"), std::string("Sala do Bruno"), int64_t{8}, std::string()}));
+    ASSERT_TRUE(bruno.tcp.Await(M::CreateRoomReply));
+    popup.seen.clear();
+    bool removed = false;
+    WhenShown(FormLobby, [&] {
+        ASSERT_TRUE(Until([] { return FormLobby->ledPlayers->intValue() == 2; }));
+        ASSERT_TRUE(bruno.tcp.Send(M::KickRequest, {std::string("c"), int64_t{TcpParams.PlayerId}}));
+        removed = true;
+    });
+    ShowBrowser();
+    ASSERT_GT(FormLobbyJoin->stgRooms->rowCount(), 0);
+    FormLobbyJoin->Select(0);
+    QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(FormLobby->isVisible());
+    std::vector<std::pair<QString, QString>> said;
+    for (const auto& seen : popup.seen)
+        if (seen.first != QString::fromUtf8("Conectando...")) said.push_back(seen);
+    EXPECT_EQ(said, (std::vector<std::pair<QString, QString>>{
+                        {"Aviso da Sala", QString::fromUtf8("Você foi expulso da sala!")}}));
+    FormLobbyJoin->close();
+    Tcp->Disconnect();
+}
+
+// A quit request (the desktop logging out, SIGTERM) during an online question leaves the
+// room and closes every screen at once. It ends the screens of this program for good, so
+// it runs last.
+TEST_F(Lobby, ZzAQuitDuringAQuestionLeavesTheRoom) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer bruno;
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
+        2);
+    LogIntoRooms(server, "anamaria");
+    PopupLog popup;
+    WhenShown(FormCriarPartida, [] {
+        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
+        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
+    });
+    bool asked = false;
+    WhenShown(FormLobby, [&] {
+        JoinFirstRoom(bruno);
+        QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
+        ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
+        ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
+        QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        asked = true;
+        RequestQuit();
+    });
+    ShowBrowser();
+    QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(FormLobby->isVisible());
+    EXPECT_FALSE(FormGAME->isVisible());
+    // The others learn at once that she has gone, long before her clock would have run out.
+    std::optional<TMessage> left;
+    do
+        left = bruno.tcp.Await(M::PlayerLeft, 5000);
+    while (left && left->Number(1) != TcpParams.PlayerId);
+    EXPECT_TRUE(left);
+    Tcp->Disconnect();
 }

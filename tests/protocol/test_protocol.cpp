@@ -162,6 +162,28 @@ TEST(Catalogue, RepeatedGroupsAndFreeData) {
     EXPECT_EQ(catalogue->Text(1), "1)Pacote B\xe1sico\r\n2)Outro");
 }
 
+TEST(Catalogue, AnOptionalFieldAtTheEndMayBeLeftOut) {
+    // StartState's reason came later: only a refusal carries it, and a reader without it sees
+    // it empty.
+    std::string error;
+    EXPECT_EQ(BuildBody({TMessageId::StartState, {std::string("c")}, {}}, &error).value_or(error), "c");
+    EXPECT_EQ(
+        BuildBody({TMessageId::StartState, {std::string(1, kStartRefused), std::string("Nem todos")}, {}},
+                  &error)
+            .value_or(error),
+        "r\tNem todos");
+    EXPECT_FALSE(BuildBody({TMessageId::StartState, {}, {}}, &error).has_value());
+    for (const bool strict : {false, true}) {
+        const auto routine = ReadBody(TMessageId::StartState, "n", strict, &error);
+        ASSERT_TRUE(routine.has_value()) << error;
+        EXPECT_EQ(routine->fields, (std::vector<TValue>{std::string("n"), std::string()}));
+    }
+    const auto refused = ReadBody(TMessageId::StartState, "r\tNem todos", false);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->Marker(0), kStartRefused);
+    EXPECT_EQ(refused->Text(1), "Nem todos");
+}
+
 TEST(Catalogue, HostileBodiesAreErrorValues) {
     const struct {
         TMessageId id;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -176,28 +177,40 @@ inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::stri
 // right or wrong on purpose.
 inline constexpr int64_t kTestPackage = 7;
 
-// Package 7: fifteen questions of each level; question "B4" has answer (4 % 4) + 1 right,
-// or every question the answer `right` when it is given.
-inline void WriteTestPackageWith(const fs::path& data, int right) {
+// Package `number` in the file `file`, with `perLevel` questions of the levels A to D; question
+// "B4" has answer (4 % 4) + 1 right, or every question the answer `right` when it is given.
+inline void WritePackage(const fs::path& data, int64_t number, const std::string& file,
+                         const std::array<int, 4>& perLevel, int right = 0) {
     fs::create_directories(data / "packages");
-    std::string text = WritePackageLine(
-        {.kind = TPackageLine::TKind::Package, .number = kTestPackage, .name = "Pacote de Teste"});
-    text += WritePackageLine({.kind = TPackageLine::TKind::Category, .number = 70, .name = "Teste"});
-    text += WritePackageLine(
-        {.kind = TPackageLine::TKind::Group, .number = 71, .time = "00:00:00", .total = 60, .category = 70});
-    for (char level : std::string("ABCD"))
-        for (int i = 1; i <= 15; ++i) {
+    const int64_t category = number * 10, group = number * 10 + 1;
+    const std::string name = number == kTestPackage ? "Pacote de Teste" : "Pacote " + std::to_string(number);
+    std::string text =
+        WritePackageLine({.kind = TPackageLine::TKind::Package, .number = number, .name = name});
+    text += WritePackageLine({.kind = TPackageLine::TKind::Category, .number = category, .name = "Teste"});
+    text += WritePackageLine({.kind = TPackageLine::TKind::Group,
+                              .number = group,
+                              .time = "00:00:00",
+                              .total = perLevel[0] + perLevel[1] + perLevel[2] + perLevel[3],
+                              .category = category});
+    for (size_t l = 0; l < perLevel.size(); ++l)
+        for (int i = 1; i <= perLevel[l]; ++i) {
+            const char level = static_cast<char>('A' + l);
             const int answer = right ? right : i % 4 + 1;
             TQuestionRecord q{std::string("Pergunta ") + level + std::to_string(i) + ": a certa e a " +
                                   std::to_string(answer),
                               {"um", "dois", "tres", "quatro"},
                               answer};
             text += WritePackageLine({.kind = TPackageLine::TKind::Question,
-                                      .number = 71,
+                                      .number = group,
                                       .level = std::string(1, level),
                                       .stored = EncodeQuestion(q, Secrets().QuestionKey)});
         }
-    std::ofstream(data / "packages" / "teste.zqp", std::ios::binary) << text;
+    std::ofstream(data / "packages" / file, std::ios::binary) << text;
+}
+
+// Package 7: fifteen questions of each level.
+inline void WriteTestPackageWith(const fs::path& data, int right) {
+    WritePackage(data, kTestPackage, "teste.zqp", {15, 15, 15, 15}, right);
 }
 
 inline int RightOf(const std::string& question) {

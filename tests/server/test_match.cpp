@@ -1,12 +1,16 @@
 // Rooms, lobbies and whole matches on the game server, played by scripted players on real
 // sockets. The questions come from a package of the test whose question texts say which
 // answer is right, so the players can be right or wrong on purpose.
+#include "gamesession.h"
+#include "online.h"
 #include "server/serverrun.h"
 
 #include <set>
+#include <thread>
 #include <tuple>
 
 using namespace serverrun;
+using namespace std::chrono_literals;
 using M = TMessageId;
 
 namespace {
@@ -69,6 +73,40 @@ std::vector<TValue> Result(const RoomPlayer& p, int64_t prize, int64_t questions
 
 std::vector<TValue> Choice(int64_t n) {
     return {std::string("c"), n};
+}
+
+// A room of the player's, with the name as typed; false when it was not created.
+bool CreateRoom(RoomPlayer& p, const std::string& name, int64_t limit, const std::string& password) {
+    EXPECT_TRUE(p.tcp.Send(M::CreateRoomRequest, {std::string("c"), name, limit, password}));
+    const auto reply = p.tcp.Await(M::CreateRoomReply);
+    return reply && reply->Marker(0) != '\x01';
+}
+
+// The answer to the player's own leave, after any other player's.
+std::optional<TMessage> OwnLeave(RoomPlayer& p) {
+    EXPECT_TRUE(p.tcp.Send(M::LeaveRequest, Confirm()));
+    std::optional<TMessage> reply;
+    do
+        reply = p.tcp.Await(M::PlayerLeft);
+    while (reply && reply->Number(2) != 2);
+    return reply;
+}
+
+// What the owner hears back on his start request: the reason of a refusal, "question" when
+// the match's first question comes, "nothing" when nothing does.
+std::string StartAnswer(RoomPlayer& owner) {
+    while (const auto frame = owner.tcp.Next()) {
+        if (frame->code == CodeOf(M::QuestionNotice)) return "question";
+        const auto state =
+            frame->code == CodeOf(M::StartState) ? ReadBody(M::StartState, frame->body, false) : std::nullopt;
+        if (state && state->Marker(0) == kStartRefused) return state->Text(1);
+    }
+    return "nothing";
+}
+
+// How long after a question arrives its shown countdown is in its 39th second.
+std::chrono::milliseconds LastSecond(int32_t value, bool newMatch) {
+    return AnnounceAllowance(value, newMatch) + std::chrono::seconds(kQuestionSeconds - 1);
 }
 
 } // namespace
@@ -283,10 +321,12 @@ TEST(Match, StopsTimeOutsADroppedPlayerAndTheServersOwnClock) {
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->Marker(0), 'c');
 
-    // 3000: Ana says nothing; the server's clock puts her out with her 2000.
+    // 3000: Ana says nothing; once her countdown would be over, the server's clock puts her
+    // out with her 2000.
     q = AllGet({&ana, &bruno, &carla}, M::QuestionNotice);
     ASSERT_TRUE(q);
-    verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult, 60000);
+    const auto silence = LastSecond(3000, false) + 20s;
+    verdict = AllGet({&ana, &bruno, &carla}, M::AnswerResult, static_cast<int>(silence.count()));
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->Number(1), ana.id);
     EXPECT_NE(verdict->Marker(0), 'c');
@@ -310,28 +350,17 @@ TEST(Match, RoomsOpenCloseAndChangeHands) {
         const auto reply = p.tcp.Await(M::JoinRoomReply);
         return reply ? reply->Marker(1) : '?';
     };
-    const auto create = [](RoomPlayer& p, const std::string& name, int64_t limit,
-                           const std::string& password) {
-        EXPECT_TRUE(p.tcp.Send(M::CreateRoomRequest, {std::string("c"), name, limit, password}));
-        const auto reply = p.tcp.Await(M::CreateRoomReply);
-        return reply && reply->Marker(0) != '\x01';
-    };
 
-    // What a room may be called and hold.
-    for (const auto& [name, limit, password] :
-         std::vector<std::tuple<std::string, int64_t, std::string>>{{"Sala", 4, ""},
-                                                                    {"Uma sala de nome comprido", 4, ""},
-                                                                    {"Sala boa", 1, ""},
-                                                                    {"Sala boa", 9, ""},
-                                                                    {"Sala boa", 4, "abc"}})
-        EXPECT_FALSE(create(ana, name, limit, password)) << name << " " << limit << " " << password;
-    ASSERT_TRUE(create(ana, "Sala Fechada", 2, "abcd"));
+    // What a room may hold (its names are the next test's).
+    for (const int64_t limit : {1, 9})
+        EXPECT_FALSE(CreateRoom(ana, "Sala boa", limit, "")) << limit;
+    ASSERT_TRUE(CreateRoom(ana, "Sala Fechada", 2, "abcd"));
     ASSERT_TRUE(ana.tcp.Send(M::RoomListRequest, Confirm()));
     const auto list = ana.tcp.Await(M::RoomList);
     ASSERT_TRUE(list && list->groups.size() == 1);
     EXPECT_EQ(list->groups[0][1], TValue{std::string("1")}); // has a password
     const int64_t room = std::get<int64_t>(list->groups[0][4]);
-    EXPECT_FALSE(create(ana, "Outra Sala", 4, "")); // one room at a time
+    EXPECT_FALSE(CreateRoom(ana, "Outra Sala", 4, "")); // one room at a time
 
     EXPECT_EQ(join(bruno, room, "errada"), 'g');
     EXPECT_EQ(join(bruno, room + 100, ""), 'h');
@@ -345,16 +374,22 @@ TEST(Match, RoomsOpenCloseAndChangeHands) {
     const auto kicked = AllGet({&ana, &bruno}, M::KickNotice);
     ASSERT_TRUE(kicked);
     EXPECT_EQ(kicked->Number(1), bruno.id);
-    ASSERT_TRUE(bruno.tcp.Send(M::LeaveRequest, Confirm()));
-    const auto gone = bruno.tcp.Await(M::PlayerLeft);
-    ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->Number(2), 2);
+    // His client leaves on the notice: that leave is done, once. Carla, never in a room, has
+    // nothing to leave.
+    for (const auto& [p, result] :
+         std::vector<std::pair<RoomPlayer*, std::string>>{{&bruno, "c"}, {&bruno, "e"}, {&carla, "e"}}) {
+        const auto gone = OwnLeave(*p);
+        ASSERT_TRUE(gone && !gone->groups.empty()) << p->nick;
+        EXPECT_EQ(
+            std::make_tuple(gone->Number(1), gone->Number(2), std::get<std::string>(gone->groups[0][0])),
+            std::make_tuple(p->id, int64_t{2}, result))
+            << p->nick;
+    }
     EXPECT_EQ(join(bruno, room, "abcd"), 'j');
 
     // The owner leaves: the room passes to Carla, who may now choose its packages.
     EXPECT_EQ(join(carla, room, "abcd"), kOk);
-    ASSERT_TRUE(ana.tcp.Send(M::LeaveRequest, Confirm()));
-    const auto own = ana.tcp.Await(M::PlayerLeft);
+    const auto own = OwnLeave(ana);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->Number(2), 2);
     EXPECT_EQ(std::get<std::string>(own->groups.at(0)[0]), "c");
@@ -380,19 +415,114 @@ TEST(Match, RoomsOpenCloseAndChangeHands) {
     EXPECT_EQ(join(davi, room, "abcd"), 'e');
 
     // The last one out closes the room.
-    for (RoomPlayer* p : {&carla, &ana}) {
-        ASSERT_TRUE(p->tcp.Send(M::LeaveRequest, Confirm()));
-        std::optional<TMessage> reply; // the answer to one's own leave, after any others'
-        do
-            reply = p->tcp.Await(M::PlayerLeft);
-        while (reply && reply->Number(2) != 2);
-        ASSERT_TRUE(reply);
-    }
+    for (RoomPlayer* p : {&carla, &ana})
+        ASSERT_TRUE(OwnLeave(*p));
     ASSERT_TRUE(bruno.tcp.Send(M::RoomListRequest, Confirm()));
     const auto none = bruno.tcp.Await(M::RoomList);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->groups.empty());
     EXPECT_NE(server.Log().find("closed"), std::string::npos);
+}
+
+TEST(Match, RoomNamesLoseTheBlanksAtTheirEndsThenFitOrNot) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer ana, bruno;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    // The name as typed, the password, and the room's name once created (none: refused).
+    const struct {
+        std::string typed;
+        std::string password;
+        std::optional<std::string> name;
+    } cases[] = {
+        {" Sala Um ", "", "Sala Um"},
+        {"   Sala Dois", "", "Sala Dois"},
+        {"Sala5", "", "Sala5"},
+        {"  Sala5  ", "", "Sala5"},
+        {"Sala de vinte letras", "", "Sala de vinte letras"},
+        {" Sala de vinte letras ", "", "Sala de vinte letras"},
+        {"Sala de vinte e uma l", "", std::nullopt},
+        {"  Sala  ", "", std::nullopt}, // four characters once trimmed
+        {"Sala", "", std::nullopt},
+        {"          ", "", std::nullopt},
+        {"Sala\x01Um", "", std::nullopt},
+        {"Sala Trancada", "abcd", "Sala Trancada"},
+        {"Sala Trancada", std::string(20, 'x'), "Sala Trancada"},
+        {"Sala Trancada", "abc", std::nullopt},
+        {"Sala Trancada", std::string(21, 'x'), std::nullopt},
+        {"Sala Trancada",
+         "ab\x7f"
+         "d",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "\"" + c.typed + "\" / \"" + c.password + "\"";
+        EXPECT_EQ(CreateRoom(ana, c.typed, 4, c.password), c.name.has_value()) << what;
+        ASSERT_TRUE(bruno.tcp.Send(M::RoomListRequest, Confirm()));
+        const auto list = bruno.tcp.Await(M::RoomList);
+        ASSERT_TRUE(list) << what;
+        std::optional<std::string> listed;
+        if (!list->groups.empty()) listed = std::get<std::string>(list->groups[0][0]);
+        EXPECT_EQ(listed, c.name) << what;
+        if (listed) {
+            ASSERT_TRUE(OwnLeave(ana)) << what; // the room closes with her
+        }
+    }
+}
+
+TEST(Match, EveryStartRequestOfTheOwnerIsAnswered) {
+    Server server({}, [](const fs::path& data) {
+        WriteTestPackage(data);
+        WritePackage(data, 9, "sem_nivel_a.zqp", {0, 5, 5, 1});
+    });
+    RoomPlayer ana, bruno;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    OpenRoom({&ana}, "Sala da Ana");
+    const auto choose = [&](M id, int64_t package) {
+        ASSERT_TRUE(ana.tcp.Send(id, {std::string("c"), package}));
+        ASSERT_TRUE(AllGet({&ana}, id == M::AddPackageRequest ? M::PackagesAdded : M::PackagesRemoved));
+    };
+    // The reasons go out in Windows-1252, for the owner to read.
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::string answer;
+    } steps[] = {
+        {"alone in her room", [] {}, "S\xe3o necess\xe1rios pelo menos dois jogadores na sala."},
+        {"Bruno in, not ready",
+         [&] {
+             ASSERT_TRUE(bruno.tcp.Send(M::RoomListRequest, Confirm()));
+             const auto list = bruno.tcp.Await(M::RoomList);
+             ASSERT_TRUE(list && list->groups.size() == 1);
+             ASSERT_TRUE(
+                 bruno.tcp.Send(M::JoinRoomRequest, {std::string("c"), list->groups[0][4], std::string()}));
+             ASSERT_TRUE(bruno.tcp.Await(M::JoinRoomReply));
+         },
+         "Nem todos os jogadores est\xe3o prontos."},
+        {"both ready, a package without first-level questions",
+         [&] {
+             choose(M::AddPackageRequest, 9);
+             AllReady({&ana, &bruno});
+         },
+         "Os pacotes escolhidos n\xe3o t\xeam perguntas para come\xe7"
+         "ar."},
+        {"both still ready, a package to play",
+         [&] {
+             choose(M::AddPackageRequest, kTestPackage);
+             choose(M::RemovePackageRequest, 9);
+         },
+         "question"},
+        {"a match under way", [] {}, "Uma partida j\xe1 est\xe1 em andamento."},
+    };
+    for (const auto& step : steps) {
+        step.before();
+        ASSERT_TRUE(ana.tcp.Send(M::StartRequest, Confirm())) << step.what;
+        EXPECT_EQ(StartAnswer(ana), step.answer) << step.what;
+    }
+    // Bruno may not ask: nothing answers him.
+    ASSERT_TRUE(bruno.tcp.Send(M::StartRequest, Confirm()));
+    EXPECT_FALSE(bruno.tcp.Await(M::StartState, 300).has_value());
 }
 
 TEST(Match, HostileClientsChangeNothing) {
@@ -493,4 +623,86 @@ TEST(Match, HostileClientsChangeNothing) {
     }
     EXPECT_NE(server.Log().find("too many connections"), std::string::npos);
     EXPECT_NE(server.Log().find("faster than allowed"), std::string::npos);
+}
+
+// A question's deadline covers what the client plays before the countdown it shows: a player
+// who answers or asks for help in the 39th second of his clock is judged on what he did. Two
+// rooms play at once, as each waits out most of a minute.
+TEST(MatchClock, TheLastSecondOfTheShownClockCounts) {
+    Server server({}, [](const fs::path& data) {
+        WriteTestPackage(data);
+        WritePackage(data, 8, "uma_inicial.zqp", {1, 0, 0, 0}); // one first-level question only
+    });
+    RoomPlayer ana, bruno, carla, davi;
+    ASSERT_TRUE(EnterRoomServer(server, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlasouza", "Carla"));
+    ASSERT_TRUE(EnterRoomServer(server, davi, "davilima", "Davi"));
+    const std::vector<RoomPlayer*> first = {&ana, &bruno}, second = {&carla, &davi};
+    OpenRoom(first, "Sala Um");
+    OpenRoom(second, "Sala Dois");
+    ASSERT_TRUE(ana.tcp.Send(M::AddPackageRequest, {std::string("c"), int64_t{8}}));
+    ASSERT_TRUE(carla.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady(first);
+    AllReady(second);
+    using Clock = std::chrono::steady_clock;
+    const auto judged = [](std::vector<RoomPlayer*> room, const RoomPlayer& p) {
+        const auto verdict = AllGet(room, M::AnswerResult);
+        ASSERT_TRUE(verdict) << p.nick;
+        EXPECT_EQ(std::make_pair(verdict->Marker(0), verdict->Number(1)), std::make_pair('c', p.id))
+            << p.nick;
+    };
+
+    // The first question of a new match, after the music's fade. Ana answers in her last
+    // second; Bruno asks to skip ten seconds into his clock, is refused for want of another
+    // question, and answers in the last second of the clock that starts over.
+    const auto newMatch = [&] {
+        ASSERT_TRUE(ana.tcp.Send(M::StartRequest, Confirm()));
+        const auto q = AllGet(first, M::QuestionNotice);
+        const auto asked = Clock::now();
+        ASSERT_TRUE(q);
+        ASSERT_EQ(std::make_pair(q->Number(8), q->Number(9)), std::make_pair(int64_t{1000}, int64_t{1}));
+        std::this_thread::sleep_until(asked + AnnounceAllowance(1000, true) + 10s);
+        ASSERT_TRUE(bruno.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("e")}));
+        const auto skip = bruno.tcp.Await(M::LifelineResult);
+        const auto restarted = Clock::now();
+        ASSERT_TRUE(skip);
+        EXPECT_NE(skip->Marker(1), 'c');
+        std::this_thread::sleep_until(asked + LastSecond(1000, true));
+        ASSERT_TRUE(ana.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        judged(first, ana);
+        std::this_thread::sleep_until(restarted + std::chrono::seconds(kQuestionSeconds - 1));
+        ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        judged(first, bruno);
+    };
+
+    // Quickly up to the question worth 100000, the longest to announce. Davi asks for the
+    // cards half a second before his last one and answers once they are dealt; Carla answers
+    // in her last second.
+    const auto hundredThousand = [&] {
+        ASSERT_TRUE(carla.tcp.Send(M::StartRequest, Confirm()));
+        auto q = AllGet(second, M::QuestionNotice);
+        for (; q && q->Number(8) < 100000; q = AllGet(second, M::QuestionNotice))
+            for (RoomPlayer* p : second) {
+                ASSERT_TRUE(p->tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+                judged(second, *p);
+            }
+        const auto asked = Clock::now();
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Number(8), 100000);
+        std::this_thread::sleep_until(asked + LastSecond(100000, false) - 500ms);
+        ASSERT_TRUE(davi.tcp.Send(M::LifelineRequest, {std::string("c"), std::string("f")}));
+        const auto cards = davi.tcp.Await(M::LifelineResult);
+        ASSERT_TRUE(cards);
+        EXPECT_EQ(cards->Marker(1), 'c');
+        ASSERT_TRUE(davi.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        judged(second, davi);
+        std::this_thread::sleep_until(asked + LastSecond(100000, false));
+        ASSERT_TRUE(carla.tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        judged(second, carla);
+    };
+
+    std::thread other(hundredThousand);
+    newMatch();
+    other.join();
 }

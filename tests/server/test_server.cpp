@@ -130,6 +130,48 @@ TEST(Server, TheRoomServerLogsInWithTheCatalogueAndGoesDownTellingEveryone) {
     EXPECT_NE(server.Log().find("going down"), std::string::npos);
 }
 
+TEST(Server, ARefusedRoomLoginIsToldWhyAndAnythingElseIsInvalid) {
+    Server server;
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "segredo1")).first,
+        2);
+    const auto roomLogin = [](const std::string& login, const std::string& password) {
+        return *BuildBody({TMessageId::RoomLoginRequest,
+                           {std::string("token"), MD5Hex(login), MD5Hex(password),
+                            std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0"), std::string("0"), int64_t{0}},
+                           {}});
+    };
+    // What the room server answers before it closes: the reply's code and, for a login reply,
+    // its status and message.
+    const struct {
+        const char* what;
+        uint8_t code;
+        std::string body;
+        int replyCode;
+        std::string says;
+    } cases[] = {
+        {"a wrong password", 1, roomLogin("anamaria", "outra"), 2, "Conta ou senha incorreta"},
+        {"an unknown account", 1, roomLogin("ninguem", "segredo1"), 2, "Conta ou senha incorreta"},
+        {"a login without its fields", 1, "token", 253, ""},
+        {"no login at all", 20, "c", 253, ""},
+    };
+    for (const auto& c : cases) {
+        TScripted tcp;
+        ASSERT_TRUE(tcp.Connect(static_cast<uint16_t>(server.port + 1), Secrets().RoomServerKey)) << c.what;
+        ASSERT_TRUE(tcp.SendRaw(c.code, c.body)) << c.what;
+        const auto reply = tcp.Next();
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->code, c.replyCode) << c.what;
+        if (c.replyCode != 253) {
+            const auto login = ReadBody(TMessageId::RoomLoginReply, reply->body, false);
+            ASSERT_TRUE(login) << c.what;
+            EXPECT_NE(login->Marker(0), kOk) << c.what;
+            EXPECT_EQ(login->Text(1), c.says) << c.what;
+        }
+        EXPECT_TRUE(tcp.ClosedWithin(3000)) << c.what;
+    }
+}
+
 TEST(Server, FramesCountWhateverPiecesTheyComeIn) {
     Server server;
     RoomPlayer ana;

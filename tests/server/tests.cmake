@@ -6,9 +6,14 @@ target_compile_definitions(test_server PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo
 add_test(NAME server_libraries
   COMMAND sh -c "! ldd \"$1\" | grep -i 'qt\\|fbclient\\|SDL\\|vorbis\\|avcodec'" sh $<TARGET_FILE:quibo-server>)
 set_tests_properties(server_libraries PROPERTIES LABELS unit)
-quibo_test(test_match LABEL net SOURCES server/test_match.cpp LIBS protocol questions)
+quibo_test(test_match LABEL net SOURCES server/test_match.cpp LIBS protocol questions rules)
 add_dependencies(test_match quibo-server)
 target_compile_definitions(test_match PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
+# The question clock's cases wait out most of a minute of real time each: a test of their own,
+# labelled slow, that runs beside the others.
+set_property(TEST test_match APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-MatchClock.*")
+add_test(NAME test_match_clock COMMAND test_match --gtest_filter=MatchClock.*)
+set_tests_properties(test_match_clock PROPERTIES LABELS "net;slow" TIMEOUT 900)
 quibo_test(test_server_offer LABEL net SOURCES server/test_server_offer.cpp
   LIBS updater_archives protocol questions PkgConfig::LIBARCHIVE)
 add_dependencies(test_server_offer quibo-server)

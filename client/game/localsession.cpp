@@ -1,10 +1,12 @@
-#include "session.h"
+#include "localsession.h"
 
 #include "cp1252.h"
+#include "draws.h"
 #include "game.h"
 #include "gameforms.h"
 #include "hooks.h"
 #include "platform.h"
+#include "popup.h"
 #include "sound.h"
 #include "zfdata.h"
 
@@ -17,8 +19,40 @@
 bool SkipFinalMusic = false;
 TGameHooks GameHooks;
 
-bool IsRightAnswer(int answer) {
-    return !ZfData->Online && answer == ZfData->CorrectAnswer;
+// --- the local game -----------------------------------------------------------------------
+
+void TLocalGame::Answer(int n) {
+    FormGAME->ApplyAnswer(n == ZfData->CorrectAnswer, ZfData->CurrentPlayer);
+    FormGAME->CloseScreen();
+}
+
+void TLocalGame::Stop() {
+    FormGAME->ApplyStop(ZfData->CurrentPlayer);
+    if (ZfData->ValueStop == kStopCap) PlayCue("parou500mil", 2, true);
+    FormGAME->CloseScreen();
+}
+
+void TLocalGame::TimeOut() {
+    FormGAME->ShowTimeOut();
+    FormGAME->CloseScreen();
+}
+
+void TLocalGame::Lifeline(TLifeline kind) {
+    const int correct = ZfData->CorrectAnswer;
+    switch (kind) {
+    case TLifeline::Skip:
+        LoadNextQuestion();
+        return FormGAME->ResumeAfterSkip();
+    case TLifeline::Cards:
+        FormPOPUP->ShowCards(-1);
+        return FormGAME->ResumeAfterCards(AnswersToBlank(correct, FormPOPUP->CardValue));
+    case TLifeline::Signs:
+        if (!CastSigns(correct, FormGAME->Votes)) PlayCue("vaiserdificil", 0, true);
+        return FormGAME->ShowSigns();
+    case TLifeline::Students:
+        FormGAME->StudentAnswers = AskStudents(correct);
+        return FormGAME->ShowStudents();
+    }
 }
 
 bool LoadNextQuestion() {
@@ -99,6 +133,7 @@ void RunSession() {
             TPlayerSlot& slot = ZfData->Players(n);
             ShowPlayerLabels();
             if (LoadNextQuestion()) {
+                FormGAME->SetController(nullptr); // the local game decides
                 FormGAME->ShowModal();
             } else {
                 // Without a question there is nothing fair to answer: after the warning the

@@ -1,5 +1,6 @@
-#include "rooms.h"
+#include "roomserver.h"
 
+#include "account.h"
 #include "catalogue.h"
 #include "codepage.h"
 
@@ -48,7 +49,16 @@ void TRoomServer::Login(const TConnectionPtr& connection, const TFrame& frame) {
     // The store's slow hash runs outside the lock.
     const auto account = request ? store_.Login(request->Text(1), request->Text(2)) : std::nullopt;
     if (!account) {
-        connection->Send(CodeOf(TMessageId::InvalidReply), "");
+        // A refused login is told why, which the client shows; a frame that is no login is not.
+        if (request)
+            connection->Send(
+                CodeOf(TMessageId::RoomLoginReply),
+                BuildBody({TMessageId::RoomLoginReply,
+                           {std::string("N"), LoginRefusedText(), std::string(), int64_t{0}, int64_t{0}},
+                           {}})
+                    .value_or(""));
+        else
+            connection->Send(CodeOf(TMessageId::InvalidReply), "");
         connection->CloseAfterSending();
         std::fprintf(stderr, "quibo-server: %s: room login refused (%s)\n", config_.name.c_str(),
                      connection->Peer().c_str());

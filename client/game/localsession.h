@@ -5,7 +5,6 @@
 void RunSession();
 // The next category's question at the current level onto the question screen.
 bool LoadNextQuestion();
-bool IsRightAnswer(int answer);
 void ShowPlayerLabels();
 
 // Set when the player presses Esc on the prize screen: the closing music is cut short.

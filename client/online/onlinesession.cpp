@@ -1,0 +1,438 @@
+#include "onlinesession.h"
+
+#include "online.h"
+#include "text.h"
+
+#include <algorithm>
+
+namespace {
+
+using M = TMessageId;
+
+const std::string kConfirmed = "c";
+
+// A whole decimal number, or -1.
+int Decimal(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(text);
+}
+
+} // namespace
+
+TOnlineSession::TOnlineSession(TGameSession& game, TSend send, TLog log)
+    : game_(game), send_(std::move(send)), log_(std::move(log)) {}
+
+// Which notice is expected in which state, and what must hold before its handler runs.
+const std::vector<TOnlineSession::THandler>& TOnlineSession::Handlers() {
+    using S = TOnlineSession;
+    static const std::vector<THandler> table = {
+        // id                  lobby  match  "c" first
+        {M::ServerDown, true, true, false, &S::OnServerDown},
+        {M::ChatLine, true, true, false, &S::OnChatLine},
+        {M::KickNotice, true, true, true, &S::OnKicked},
+        {M::ReadyNotice, true, false, true, &S::OnReady},
+        {M::StartState, true, true, false, &S::OnStartState},
+        {M::PlayerInfo, true, false, true, &S::OnPlayerInfo},
+        {M::PackagesAdded, true, false, true, &S::OnPackagesAdded},
+        {M::PackagesRemoved, true, false, true, &S::OnPackagesRemoved},
+        {M::PlayerLeft, true, true, true, &S::OnPlayerLeft},
+        {M::QuestionNotice, true, true, true, &S::OnQuestion},
+        {M::AnswerResult, false, true, false, &S::OnAnswerResult},
+        {M::PlayerStopped, false, true, true, &S::OnPlayerStopped},
+        {M::LifelineResult, false, true, false, &S::OnLifelineResult},
+        {M::RoundResults, false, true, true, &S::OnRoundResults},
+    };
+    return table;
+}
+
+void TOnlineSession::Log(const std::string& line) const {
+    if (log_) log_("ONLINE: " + line);
+}
+
+bool TOnlineSession::Send(TMessageId id, std::vector<TValue> fields) {
+    const auto body = BuildBody({id, std::move(fields), {}});
+    return body && send_ && send_(CodeOf(id), *body);
+}
+
+// --- the room -----------------------------------------------------------------------------
+
+void TOnlineSession::EnterRoom(const std::string& name) {
+    RoomName = name;
+    ChosenPackages.clear();
+    startPending_ = false;
+    state_ = TState::Lobby;
+}
+
+void TOnlineSession::LeaveRoomState() {
+    state_ = TState::Outside;
+    startPending_ = false;
+}
+
+bool TOnlineSession::ApplyPlayerInfo(const TMessage& info) {
+    const int n = static_cast<int>(info.Number(1));
+    if (!TGameSession::ValidSlot(n)) return false;
+    game_.Online = true;
+    TPlayerSlot& slot = game_.Players(n);
+    slot.Active = slot.Present = true;
+    slot.Id = static_cast<int32_t>(info.Number(2));
+    slot.Name = info.Text(3).substr(0, 20);
+    slot.Admin = info.Number(4) != 0;
+    slot.Ready = info.Number(5) != 0;
+    return true;
+}
+
+int TOnlineSession::SlotOf(int64_t id) const {
+    for (int n = 1; n <= kMaxPlayers; ++n)
+        if (game_.Players(n).Id == id) return n;
+    return 0;
+}
+
+int TOnlineSession::OwnSlot() const {
+    return PlayerId ? SlotOf(PlayerId) : 0;
+}
+
+bool TOnlineSession::OwnsRoom() const {
+    const int own = OwnSlot();
+    return own && game_.Players(own).Admin;
+}
+
+int TOnlineSession::PresentPlayers() const {
+    int present = 0;
+    for (const TPlayerSlot& slot : game_.Slots)
+        present += slot.Present ? 1 : 0;
+    return present;
+}
+
+bool TOnlineSession::StartPossible() const {
+    int ready = 0;
+    for (const TPlayerSlot& slot : game_.Slots)
+        ready += slot.Present && slot.Ready ? 1 : 0;
+    return RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
+}
+
+bool TOnlineSession::LifelinePending() const {
+    const int own = OwnSlot();
+    return own && !game_.Players(own).LifelineFree;
+}
+
+// --- what arrives -------------------------------------------------------------------------
+
+TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string& body) {
+    const auto id = NoticeByCode(code);
+    if (!id) {
+        view_->UnknownMessage();
+        return TResult::Unknown;
+    }
+    const auto handler =
+        std::find_if(Handlers().begin(), Handlers().end(), [&](const THandler& h) { return h.id == *id; });
+    const auto message = ReadBody(*id, body, false);
+    if (!message) return TResult::Unreadable;
+    if (handler->confirmed && message->Marker(0) != 'c') {
+        view_->ProtocolError(false);
+        return TResult::Handled;
+    }
+    if (state_ == TState::Outside || !(state_ == TState::Lobby ? handler->lobby : handler->match)) {
+        Log(std::string("a ") + Spec(*id).name + " out of turn, ignored");
+        return TResult::OutOfState;
+    }
+    unreadable_ = false;
+    (this->*handler->handle)(*message);
+    return unreadable_ ? TResult::Unreadable : TResult::Handled;
+}
+
+void TOnlineSession::OnServerDown(const TMessage&) {
+    view_->ServerDown();
+}
+
+void TOnlineSession::OnChatLine(const TMessage& m) {
+    Log("a chat line from " + m.Text(0));
+    view_->ChatLine(m.Text(0) + "> " + m.Text(1));
+}
+
+void TOnlineSession::OnKicked(const TMessage& m) {
+    const int64_t id = m.Number(1);
+    if (id == PlayerId) {
+        Send(M::LeaveRequest, {kConfirmed});
+        return view_->Removed();
+    }
+    const int n = SlotOf(id);
+    if (!n) return;
+    TPlayerSlot& slot = game_.Players(n);
+    Log(slot.Name + " was removed from the room");
+    view_->ChatLine("Servidor> \"" + slot.Name + "\" foi expulso da sala!");
+    slot.InGame = slot.Active = slot.Present = false;
+    slot.Prize = slot.Id = 0;
+    slot.Name.clear();
+    view_->PlayersChanged();
+}
+
+void TOnlineSession::OnReady(const TMessage& m) {
+    if (const int n = SlotOf(m.Number(1))) {
+        const bool ready = m.Text(2) == "1";
+        game_.Players(n).Ready = ready;
+        Log(game_.Players(n).Name + (ready ? " is ready" : " is not ready"));
+    }
+    view_->PlayersChanged();
+}
+
+void TOnlineSession::OnStartState(const TMessage& m) {
+    const char status = m.Marker(0);
+    if (status == '\0') return view_->ProtocolError(false);
+    if (status == kStartRefused) {
+        startPending_ = false;
+        Log("the start was refused: " + m.Text(1));
+        return view_->StartRefused(m.Text(1));
+    }
+    view_->PlayersChanged();
+}
+
+void TOnlineSession::OnPlayerInfo(const TMessage& m) {
+    if (!ApplyPlayerInfo(m)) {
+        unreadable_ = true;
+        return;
+    }
+    Log(game_.Players(static_cast<int>(m.Number(1))).Name + " is in the room");
+    view_->PlayersChanged();
+}
+
+void TOnlineSession::OnPackagesAdded(const TMessage& m) {
+    for (const auto& group : m.groups) {
+        const int64_t number = std::get<int64_t>(group[0]);
+        const bool offered = std::any_of(ServerPackages.begin(), ServerPackages.end(),
+                                         [&](const TPackage& p) { return p.number == number; });
+        if (offered &&
+            std::find(ChosenPackages.begin(), ChosenPackages.end(), number) == ChosenPackages.end())
+            ChosenPackages.push_back(number);
+    }
+    view_->PackagesChanged();
+}
+
+void TOnlineSession::OnPackagesRemoved(const TMessage& m) {
+    for (const auto& group : m.groups)
+        std::erase(ChosenPackages, std::get<int64_t>(group[0]));
+    view_->PackagesChanged();
+}
+
+void TOnlineSession::OnPlayerLeft(const TMessage& m) {
+    const int64_t id = m.Number(1);
+    const int64_t mode = m.Number(2);
+    const std::string further = m.groups.empty() ? std::string() : std::get<std::string>(m.groups[0][0]);
+    if (mode == 2) {
+        LeaveRoomState();
+        return view_->LeftRoom(!further.empty() && further[0] == 'e');
+    }
+    if (mode == 0 || mode == 1) {
+        int64_t owner = 0;
+        try {
+            owner = UnpackNumber(further);
+        } catch (const EConvertError&) {
+            unreadable_ = true;
+            return;
+        }
+        for (int n = 1; n <= kMaxPlayers; ++n) {
+            TPlayerSlot& slot = game_.Players(n);
+            if (slot.Id == id) {
+                slot.Active = slot.Present = slot.Admin = false;
+                Log(slot.Name + " left the room");
+                view_->ChatLine("Servidor> \"" + slot.Name + "\" saiu da sala!");
+            }
+            if (mode == 1 && slot.Id == owner) {
+                slot.Admin = true;
+                Log(slot.Name + " owns the room");
+            }
+        }
+    }
+    view_->PlayersChanged();
+}
+
+// --- the match ----------------------------------------------------------------------------
+
+void TOnlineSession::OnQuestion(const TMessage& m) {
+    Question = m.Text(1);
+    for (size_t i = 0; i < 4; ++i)
+        Answers[i] = m.Text(2 + i);
+    game_.ValueWrong = static_cast<int32_t>(m.Number(6));
+    game_.ValueStop = static_cast<int32_t>(m.Number(7));
+    game_.ValueRight = static_cast<int32_t>(m.Number(8));
+    const bool newMatch = m.Number(9) == 1;
+    Log("a question worth " + std::to_string(game_.ValueRight) + (newMatch ? ", a new match" : ""));
+    int active = 0;
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        TPlayerSlot& slot = game_.Players(n);
+        if (newMatch) {
+            if (slot.Present) slot.InGame = true;
+            slot.Ready = false;
+            slot.Prize = 0;
+            slot.Questions = 0;
+            slot.Skips = kSkips;
+            slot.Students = slot.Signs = slot.Cards = 1;
+            slot.LifelineFree = true;
+        }
+        if (!slot.Active) continue;
+        ++active;
+        if (slot.Id == PlayerId) game_.CurrentPlayer = static_cast<uint8_t>(n);
+    }
+    game_.PlayerCount = static_cast<uint8_t>(active);
+    startPending_ = false;
+    state_ = TState::Match;
+    view_->Question(newMatch);
+}
+
+void TOnlineSession::OnAnswerResult(const TMessage& m) {
+    const bool right = m.Marker(0) == 'c';
+    const int64_t id = m.Number(1);
+    if (id == 0) return view_->ProtocolError(false);
+    const int n = SlotOf(id);
+    if (!n) return;
+    TPlayerSlot& slot = game_.Players(n);
+    Log(slot.Name + (right ? " answered right" : " answered wrong"));
+    const bool judged = game_.ApplyAnswer(n, right);
+    slot.InGame = right;
+    if (!right) slot.Students = slot.Signs = slot.Cards = slot.Skips = 0;
+    view_->Verdict(n, right, judged && slot.Id == PlayerId);
+}
+
+void TOnlineSession::OnPlayerStopped(const TMessage& m) {
+    const int64_t id = m.Number(1);
+    if (id == 0) return view_->ProtocolError(false);
+    const int n = SlotOf(id);
+    if (!n) return;
+    Log(game_.Players(n).Name + " stopped");
+    // Out of the game with the stop's value.
+    const bool judged = game_.ApplyStop(n);
+    view_->Stopped(n, judged && game_.Players(n).Id == PlayerId);
+}
+
+void TOnlineSession::OnLifelineResult(const TMessage& m) {
+    const char letter = m.Marker(0);
+    const bool granted = m.Marker(1) == 'c';
+    const size_t kind = letter ? std::string(kLifelineLetters).find(letter) : std::string::npos;
+    Log("lifeline \"" + std::string(letter ? 1 : 0, letter) + (granted ? "\" granted" : "\" refused"));
+    TPlayerSlot& slot = game_.Current();
+    slot.LifelineFree = true;
+    if (kind == std::string::npos) return view_->ProtocolError(true);
+    std::vector<std::string> data;
+    for (const auto& group : m.groups)
+        data.push_back(std::get<std::string>(group[0]));
+    data.resize(std::max<size_t>(data.size(), 5));
+    switch (static_cast<TLifeline>(kind)) {
+    case TLifeline::Skip:
+        if (granted) {
+            Question = data[0];
+            for (size_t i = 0; i < 4; ++i)
+                Answers[i] = data[1 + i];
+        } else {
+            slot.Skips = 0;
+        }
+        return view_->SkipAnswered(granted);
+    case TLifeline::Cards: {
+        if (!granted) {
+            slot.Cards = 0;
+            return view_->CardsAnswered(false, 0, {});
+        }
+        const int value = Decimal(data[0]);
+        std::vector<int> blanked;
+        for (size_t i = 1; value > 0 && i < m.groups.size(); ++i)
+            if (const int n = Decimal(data[i]); n >= 1 && n <= 4) blanked.push_back(n);
+        if (value < 0) {
+            unreadable_ = true;
+            return;
+        }
+        return view_->CardsAnswered(true, value, blanked);
+    }
+    case TLifeline::Signs: {
+        std::array<int, 4> votes{};
+        if (!granted) {
+            slot.Signs = 0;
+            return view_->SignsAnswered(false, votes);
+        }
+        try {
+            for (size_t i = 0; i < 4; ++i)
+                votes[i] = static_cast<int>(UnpackNumber(data[i]));
+        } catch (const EConvertError&) {
+            unreadable_ = true;
+            return;
+        }
+        return view_->SignsAnswered(true, votes);
+    }
+    case TLifeline::Students: {
+        if (!granted) {
+            slot.Students = 0;
+            return view_->StudentsAnswered(false, "");
+        }
+        std::string answers;
+        for (size_t i = 0; i < 3; ++i)
+            answers += data[i].substr(0, 1);
+        return view_->StudentsAnswered(true, answers);
+    }
+    }
+}
+
+void TOnlineSession::OnRoundResults(const TMessage& m) {
+    Log("the match ended");
+    for (const auto& triple : m.groups) {
+        const int n = SlotOf(std::get<int64_t>(triple[0]));
+        if (!n) continue;
+        TPlayerSlot& slot = game_.Players(n);
+        slot.Prize = static_cast<int32_t>(std::get<int64_t>(triple[1]));
+        slot.Questions = static_cast<uint16_t>(std::get<int64_t>(triple[2]));
+        Log("result of " + slot.Name + ": " + std::to_string(slot.Prize) + " in " +
+            std::to_string(slot.Questions) + " questions");
+    }
+    state_ = TState::Lobby;
+    view_->MatchOver(!m.groups.empty());
+}
+
+// --- what the player does -----------------------------------------------------------------
+
+bool TOnlineSession::SendChat(const std::string& text) {
+    return Send(M::ChatRequest, {kConfirmed, Nick, text});
+}
+
+bool TOnlineSession::ToggleReady() {
+    return Send(M::ReadyRequest, {kConfirmed});
+}
+
+bool TOnlineSession::Start() {
+    if (startPending_ || !Send(M::StartRequest, {kConfirmed})) return false;
+    startPending_ = true;
+    return true;
+}
+
+bool TOnlineSession::Kick(int64_t id) {
+    return id != 0 && id != PlayerId && Send(M::KickRequest, {kConfirmed, id});
+}
+
+bool TOnlineSession::Leave() {
+    return Send(M::LeaveRequest, {kConfirmed});
+}
+
+bool TOnlineSession::AddPackage(int64_t number) {
+    return Send(M::AddPackageRequest, {kConfirmed, number});
+}
+
+bool TOnlineSession::RemovePackage(int64_t number) {
+    return Send(M::RemovePackageRequest, {kConfirmed, number});
+}
+
+bool TOnlineSession::Answer(int choice) {
+    return Send(M::AnswerRequest, {kConfirmed, int64_t{choice}});
+}
+
+bool TOnlineSession::Stop() {
+    return Send(M::AnswerRequest, {kConfirmed, kChoiceStop});
+}
+
+bool TOnlineSession::TimeOut() {
+    return Send(M::AnswerRequest, {kConfirmed, kChoiceTimeOut});
+}
+
+bool TOnlineSession::AskLifeline(TLifeline kind) {
+    TPlayerSlot& slot = game_.Current();
+    if (!slot.LifelineFree) return false;
+    const char letter = kLifelineLetters[static_cast<size_t>(kind)];
+    if (!Send(M::LifelineRequest, {kConfirmed, std::string(1, letter)})) return false;
+    slot.LifelineFree = false;
+    return true;
+}
