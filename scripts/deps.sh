@@ -19,6 +19,8 @@ packages=(
   # the updater: archives, HTTP, and the test mirrors
   libarchive-dev libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev curl
   xvfb openbox xdotool x11-utils
+  # the online tests run in a network of their own (unshare + ip)
+  iproute2 util-linux
   # the fuzz targets: clang's libFuzzer and sanitizers
   clang libclang-rt-14-dev
 )

@@ -30,7 +30,7 @@ QString SelectionHint() {
 }
 
 QString ScrollingHint() {
-    return QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... ") + SelectionHint();
+    return QString::fromUtf8("Atenção!!! No mínimo 4 dígitos nos nomes... ") + SelectionHint();
 }
 
 namespace {

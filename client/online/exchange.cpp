@@ -1,15 +1,17 @@
 #include "exchange.h"
 
+#include "codepage.h"
+#include "cp1252.h"
 #include "settings.h"
 #include "transport.h"
 
-TAccountReply AskAccountServer(const std::string& request) {
-    return WhilePainting([request] {
+TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields) {
+    return WhilePainting([id, fields = std::move(fields)] {
         TAccountReply reply;
         if (!Tcp || !Tcp->Connect(TcpParams.Host, TcpParams.Port)) return reply;
         Tcp->Cipher.SetKey(Secrets().AccountServerKey);
         reply.outcome = TAccountReply::TOutcome::NotSent;
-        if (Tcp->Send(1, request)) {
+        if (Tcp->Send(id, fields)) {
             reply.outcome = TAccountReply::TOutcome::NoReply;
             if (Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
                 reply.outcome = TAccountReply::TOutcome::Reply;
@@ -22,9 +24,6 @@ TAccountReply AskAccountServer(const std::string& request) {
     });
 }
 
-std::string StatusText(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+QString StatusText(const QString& text) {
+    return FromCp1252(Cp1252Upper(ToCp1252(text)));
 }

@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QString>
 
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
+
+#include "catalogue.h"
 
 // Runs `work` on a thread of its own and returns its result once it is done.
 template <class F> auto WhilePainting(F work) -> decltype(work()) {
@@ -24,7 +28,7 @@ struct TAccountReply {
     uint8_t code = 0;
     std::string body;
 };
-TAccountReply AskAccountServer(const std::string& request);
+TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields);
 
-// The status line's text: the ASCII letters upper-cased, accented letters as they are.
-std::string StatusText(const std::string& text);
+// The status line's text: every letter upper-cased, the accented ones too.
+QString StatusText(const QString& text);

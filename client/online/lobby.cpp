@@ -15,6 +15,7 @@
 #include "prize.h"
 #include "sound.h"
 #include "text.h"
+#include "texts.h"
 #include "transport.h"
 #include "zfdata.h"
 
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr int kPollMs = 50; // how soon a pause is seen while nothing arrives
-
-const char* kCommError = "Erro na Comuniação";
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -100,9 +99,10 @@ void TClientThread::Resume() {
     if (ended_) return;
     run_ = true;
     wake_.notify_all();
-    // Without handling events meanwhile: a message it reads is handled once the lobby's own
-    // loop runs, never inside its showing.
-    wake_.wait_for(hold, std::chrono::seconds(2), [this] { return reading_ || ended_; });
+    // Until it has begun a reading of its own (which may already be over: a connection
+    // that has failed ends it at once).
+    const uint64_t before = readings_;
+    wake_.wait_for(hold, std::chrono::seconds(2), [this, before] { return readings_ != before || ended_; });
 }
 
 void TClientThread::Pause() {
@@ -139,6 +139,7 @@ void TClientThread::Execute() {
         wake_.wait(hold, [this] { return (run_ && !ended_) || stop_; });
         if (stop_) return;
         reading_ = true;
+        ++readings_;
         wake_.notify_all();
         while (run_ && !stop_ && !ended_) {
             hold.unlock();
@@ -447,12 +448,12 @@ void TFormLobby::LeftRoom(bool failed) {
 }
 
 void TFormLobby::ServerDown() {
-    Say(kCommError, U("O Servidor foi desligado. Tente novamente mais tarde!"));
+    Say(kCommErrorTitle, U(kServerDownText));
     CloseAll();
 }
 
 void TFormLobby::ProtocolError(bool quiet) {
-    if (!quiet) Say(kCommError, U("O Servidor é oficial?"));
+    if (!quiet) Say(kCommErrorTitle, U("O Servidor é oficial?"));
     CloseAll();
 }
 

@@ -53,8 +53,9 @@ class TClientThread {
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    bool run_ = false;     // asked to read
-    bool reading_ = false; // out of its pause
+    bool run_ = false;      // asked to read
+    bool reading_ = false;  // out of its pause
+    uint64_t readings_ = 0; // times it came out of its pause
     bool stop_ = false;
     bool ended_ = false;
     std::thread thread_;

@@ -12,6 +12,7 @@
 #include "popup.h"
 #include "sound.h"
 #include "text.h"
+#include "texts.h"
 #include "transport.h"
 
 #include <QAbstractItemView>
@@ -35,7 +36,6 @@ const char* kStatusStyle = "color: white; font: bold 13px 'Liberation Sans';";
 const char* kEditStyle =
     "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu Sans';"
     " lineedit-password-character: 88;";
-const char* kServerReply = "Reposta do Servidor";
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -52,7 +52,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& where, int limit
 }
 
 void Message(const QString& text) {
-    if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReply), text, true);
+    if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReplyTitle), text, true);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ TAccountForm::TAccountForm(const QString& caption, QWidget* parent, QSize size)
 }
 
 void TAccountForm::SetStatus(const QString& text) {
-    lblStatus->setText(QString::fromUtf8(StatusText(text.toStdString())));
+    lblStatus->setText(StatusText(text));
     lblStatus->repaint();
 }
 
@@ -134,7 +134,7 @@ TFormLogin::TFormLogin(QWidget* parent) : TAccountForm("FormLogin", parent, {400
     pnbConectar = PictureButton(this, "pnbConectar", "CONECTAR", layout::login::connect, "btn_conectar_p");
     pnbNovaConta = PictureButton(this, "pnbNovaConta", "NOVA CONTA", newAccount, "btn_nova_conta");
     pnbVoltar = PictureButton(this, "pnbVoltar", "VOLTAR", back, "btn_voltar_p");
-    lblStatus = new QLabel("AGUARDANDO...", this);
+    lblStatus = new QLabel(kIdleStatus, this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(status);
     lblStatus->setAlignment(Qt::AlignCenter);
@@ -209,14 +209,15 @@ void TFormLogin::pnbConectarClick() {
         SetRemember(true);
     }
     SetStatus(U("Conectando... aguarde!!!"));
-    const std::string request = "A\t" + TcpParams.ClientToken + "\t" + MD5Hex(account) + "\t" +
-                                MD5Hex(password) + "\t" + TcpParams.LocalKey;
-    const TAccountReply reply = AskAccountServer(request);
+    const TAccountReply reply =
+        AskAccountServer(TMessageId::LoginRequest, {std::string("A"), TcpParams.ClientToken, MD5Hex(account),
+                                                    MD5Hex(password), TcpParams.LocalKey});
     using O = TAccountReply::TOutcome;
     if (reply.outcome == O::NoConnection) return SetStatus(U("O Servidor não responde..."));
     if (reply.outcome == O::NotSent) return SetStatus(U("Erro ao enviar dados ao Servidor..."));
     if (reply.outcome == O::NoReply) return SetStatus(U("Desconectado do Servidor..."));
-    if (reply.code == 253) return SetStatus(U("Resposta do Servidor inválida..."));
+    if (reply.code == CodeOf(TMessageId::InvalidReply))
+        return SetStatus(U("Resposta do Servidor inválida..."));
     SetStatus(U("Resposta do Servidor Recebida... Aguarde!"));
 
     std::string body = reply.body;

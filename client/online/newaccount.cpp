@@ -7,6 +7,7 @@
 #include "picturebutton.h"
 #include "popup.h"
 #include "text.h"
+#include "texts.h"
 #include "transport.h"
 
 #include <QAbstractItemView>
@@ -26,17 +27,18 @@ const char* kFieldStyle =
     " lineedit-password-character: 88;";
 
 const char* const kStates[] = {
-    "ACRE - AC",         "ALAGOAS - AL",   "AMAZONAS - AM",          "AMAPÁ - AP",
-    "BAHIA - BA",        "CEARÁ - CE",     "DISTRITO FEDERAL - DF",  "ESPIRITO SANTO - ES",
-    "GOIAS - GO",        "MARANHÃO - MA",  "MINAS GERAIS - MG",      "MATO GROSSO DO SUL - MS",
-    "MATRO GROSSO - MT", "PARÁ - PA",      "PARAÍBA - PB",           "PERNANBUCO - PE",
-    "PIAUÍ - PI",        "PARANÁ - PR",    "RIO DE JANEIRO - RJ",    "RIO GRANDE DO NORTE - RN",
-    "RONDONIA - RO",     "RORAIMA - RR",   "RIO GRANDE DO SUL - RS", "SANTA CATARINA - SC",
-    "SERGIPE - SE",      "SÃO PAULO - SP", "TOCANTINS - TO"};
+    "ACRE - AC",        "ALAGOAS - AL",   "AMAZONAS - AM",          "AMAPÁ - AP",
+    "BAHIA - BA",       "CEARÁ - CE",     "DISTRITO FEDERAL - DF",  "ESPÍRITO SANTO - ES",
+    "GOIÁS - GO",       "MARANHÃO - MA",  "MINAS GERAIS - MG",      "MATO GROSSO DO SUL - MS",
+    "MATO GROSSO - MT", "PARÁ - PA",      "PARAÍBA - PB",           "PERNAMBUCO - PE",
+    "PIAUÍ - PI",       "PARANÁ - PR",    "RIO DE JANEIRO - RJ",    "RIO GRANDE DO NORTE - RN",
+    "RONDÔNIA - RO",    "RORAIMA - RR",   "RIO GRANDE DO SUL - RS", "SANTA CATARINA - SC",
+    "SERGIPE - SE",     "SÃO PAULO - SP", "TOCANTINS - TO"};
 
-const char* kLoginHint = "No mínimo 6 digitos... (lembre-se! maiúsculas são diferentes de minúsculas)";
+const char* kLoginHint = "No mínimo 6 dígitos... (lembre-se! maiúsculas são diferentes de minúsculas)";
 
-// Upper-cased last two characters of a list item ("PERNANBUCO - PE" → "PE").
+// The upper-cased last two characters of a list item ("PERNAMBUCO - PE" → "PE"): only the
+// letters go out, so the names may be corrected without touching what the server keeps.
 std::string Code(const QComboBox* box) {
     return ToCp1252(box->currentText().right(2).toUpper());
 }
@@ -77,7 +79,7 @@ TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", 
         return box;
     };
     edtLOGIN = edit("edtLOGIN", 15, false, kLoginHint);
-    edtNickName = edit("edtNickName", 15, false, "No mínimo 4 digitos...");
+    edtNickName = edit("edtNickName", 15, false, "No mínimo 4 dígitos...");
     // A typed blank becomes "_".
     QObject::connect(edtNickName, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.contains(' ')) return;
@@ -104,7 +106,7 @@ TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", 
     cbxPais->hide();
     cbxPais->setEnabled(false);
 
-    lblStatus = new QLabel("AGUARDANDO...", this);
+    lblStatus = new QLabel(kIdleStatus, this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(status);
     lblStatus->setAlignment(Qt::AlignCenter);
@@ -179,27 +181,25 @@ void TFormNovaConta::pnbRegistrarClick() {
 
 void TFormNovaConta::Register() {
     SetStatus(U("Conectando no Servidor... Aguarde!"));
-    const std::vector<std::string> fields = {"B",
-                                             TcpParams.ClientToken,
-                                             ToCp1252(edtLOGIN->text()),
-                                             ToCp1252(edtSENHA->text()),
-                                             ToCp1252(edtNickName->text()),
-                                             ToCp1252(cbxSexo->currentText().left(1).toUpper()),
-                                             ToCp1252(medNascimento->text()),
-                                             ToCp1252(edtEmail->text()),
-                                             ToCp1252(edtCidade->text()),
-                                             Code(cbxEstados),
-                                             Code(cbxPais),
-                                             TcpParams.LocalKey};
-    std::string request;
-    for (const auto& field : fields)
-        request += (request.empty() ? "" : "\t") + field;
-    const TAccountReply reply = AskAccountServer(request);
+    const std::vector<TValue> fields = {std::string("B"),
+                                        TcpParams.ClientToken,
+                                        ToCp1252(edtLOGIN->text()),
+                                        ToCp1252(edtSENHA->text()),
+                                        ToCp1252(edtNickName->text()),
+                                        ToCp1252(cbxSexo->currentText().left(1).toUpper()),
+                                        ToCp1252(medNascimento->text()),
+                                        ToCp1252(edtEmail->text()),
+                                        ToCp1252(edtCidade->text()),
+                                        Code(cbxEstados),
+                                        Code(cbxPais),
+                                        TcpParams.LocalKey};
+    const TAccountReply reply = AskAccountServer(TMessageId::RegisterRequest, fields);
     using O = TAccountReply::TOutcome;
     if (reply.outcome == O::NoConnection)
         return SetStatus(U("Não foi possível conectar... servidor não responde!"));
     if (reply.outcome != O::Reply) return SetStatus(U("Erro ao receber a resposta do Servidor..."));
-    if (reply.code == 253) return SetStatus(U("Resposta do Servidor inválida..."));
+    if (reply.code == CodeOf(TMessageId::InvalidReply))
+        return SetStatus(U("Resposta do Servidor inválida..."));
     SetStatus(U("Resposta do Servidor Recebida... Aguarde!"));
     std::string body = reply.body;
     TcpParams.ReplyStatus = CutToken(body, '\t').substr(0, 1).c_str()[0];
@@ -210,12 +210,12 @@ void TFormNovaConta::Register() {
     }
     const QString text = FromCp1252(TcpParams.ReplyText);
     if (static_cast<uint8_t>(TcpParams.ReplyStatus) == kStatusOk) {
-        if (FormPOPUP) FormPOPUP->ShowMessage(U("Reposta do Servidor"), U("PARABÉNS!!! ") + text + "!", true);
+        if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReplyTitle), U("PARABÉNS!!! ") + text + "!", true);
         pnbRegistrar->setEnabled(true);
         pnbVoltar->setEnabled(true);
         MayClose = true;
         close();
         return;
     }
-    if (FormPOPUP) FormPOPUP->ShowMessage(U("Reposta do Servidor"), "ERRO: " + text + "!", true);
+    if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReplyTitle), "ERRO: " + text + "!", true);
 }

@@ -4,7 +4,7 @@
 #include "form.h"
 #include "lobby.h"
 #include "login.h"
-#include "rooms.h"
+#include "roombrowser.h"
 #include "serverlist.h"
 
 extern TFormLogin* FormLogin;

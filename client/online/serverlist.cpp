@@ -9,6 +9,7 @@
 #include "popup.h"
 #include "settings.h"
 #include "text.h"
+#include "texts.h"
 #include "transport.h"
 #include "zfdata.h"
 
@@ -26,8 +27,6 @@ namespace {
 QString U(const char* text) {
     return QString::fromUtf8(text);
 }
-
-const char* kConnectTitle = "Reposta ao Conectar";
 
 void Message(const char* title, const QString& text) {
     if (FormPOPUP) FormPOPUP->ShowMessage(U(title), text, true);
@@ -132,7 +131,7 @@ TFormServersList::TFormServersList(QWidget* parent) : TClientForm("FormServersLi
     QObject::connect(pnbConectar, &QAbstractButton::clicked, this, &TFormServersList::pnbConectarClick);
     KAS_Timer.setInterval(120000);
     QObject::connect(&KAS_Timer, &QTimer::timeout, this, [] {
-        if (Tcp) Tcp->Send(5, "K");
+        if (Tcp) Tcp->Send(TMessageId::KeepAlive, {std::string("K")});
     });
 }
 
@@ -206,13 +205,15 @@ void TFormServersList::pnbConectarClick() {
         if (number < 1 || number > 65535) throw EConvertError("not a port");
         port = static_cast<uint16_t>(number);
     } catch (const EConvertError&) {
-        return Message(kConnectTitle, U("O Servidor não responde..."));
+        return Message(kConnectReplyTitle, U("O Servidor não responde..."));
     }
     SetBusy(true);
-    const std::string request = TcpParams.ClientToken + "\t" + MD5Hex(ToCp1252(FormLogin->edtConta->text())) +
-                                "\t" + MD5Hex(ToCp1252(FormLogin->edtSenha->text())) + "\t" +
-                                TcpParams.LocalKey + "\t" + (TcpParams.PackageInstalled ? "1" : "0") + "\t" +
-                                std::to_string(TcpParams.PackageNumber);
+    const std::vector<TValue> request = {TcpParams.ClientToken,
+                                         MD5Hex(ToCp1252(FormLogin->edtConta->text())),
+                                         MD5Hex(ToCp1252(FormLogin->edtSenha->text())),
+                                         TcpParams.LocalKey,
+                                         std::string(TcpParams.PackageInstalled ? "1" : "0"),
+                                         int64_t{TcpParams.PackageNumber}};
     using O = TRoomLogin::TOutcome;
     const TRoomLogin login = WhilePainting([&] {
         TRoomLogin result;
@@ -222,20 +223,21 @@ void TFormServersList::pnbConectarClick() {
         };
         if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
         Tcp->Cipher.SetKey(Secrets().RoomServerKey);
-        Tcp->Send(1, request);
+        Tcp->Send(TMessageId::RoomLoginRequest, request);
         if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
             Tcp->Disconnect();
             return ends(O::NoReply);
         }
         result.reply = Tcp->LastBody;
-        if (Tcp->LastCode == 253) return ends(O::Invalid);
+        if (Tcp->LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
         if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
         if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
             Tcp->Disconnect();
             return ends(O::NoCatalogue);
         }
         result.catalogue = Tcp->LastBody;
-        return ends(Tcp->LastCode == 202 ? O::InvalidCatalogue : O::Accepted);
+        return ends(Tcp->LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue
+                                                                          : O::Accepted);
     });
     if (login.outcome != O::NoConnection && login.outcome != O::NoReply && login.outcome != O::Invalid) {
         std::string reply = login.reply;
@@ -253,18 +255,18 @@ void TFormServersList::pnbConectarClick() {
         KAS_Timer.start();
     switch (login.outcome) {
     case O::NoConnection:
-        Message(kConnectTitle, U("O Servidor não responde..."));
+        Message(kConnectReplyTitle, U("O Servidor não responde..."));
         break;
     case O::NoReply:
     case O::NoCatalogue:
-        Message(kConnectTitle, U("Desconectado do Servidor..."));
+        Message(kConnectReplyTitle, U("Desconectado do Servidor..."));
         break;
     case O::Invalid:
     case O::InvalidCatalogue:
-        Message(kConnectTitle, U("Resposta do Servidor inválida..."));
+        Message(kConnectReplyTitle, U("Resposta do Servidor inválida..."));
         break;
     case O::Refused:
-        Message("Reposta do Servidor", "ERRO: " + FromCp1252(TcpParams.ReplyText) + "!");
+        Message(kServerReplyTitle, "ERRO: " + FromCp1252(TcpParams.ReplyText) + "!");
         break;
     case O::Accepted:
         LoadCatalogue(login.catalogue);

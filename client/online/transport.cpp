@@ -111,6 +111,11 @@ bool TAES_TCP::Send(uint8_t code, const std::string& text) {
     return StillOpen() && WriteAll(*frame);
 }
 
+bool TAES_TCP::Send(TMessageId id, std::vector<TValue> fields) {
+    const auto body = BuildBody({id, std::move(fields), {}});
+    return body && Send(CodeOf(id), *body);
+}
+
 void TAES_TCP::ClearLast() {
     LastCode = 0;
     LastBody.clear();

@@ -3,6 +3,7 @@
 // this client's identity and of its last login.
 #pragma once
 
+#include "catalogue.h"
 #include "cipher.h"
 #include "frame.h"
 
@@ -51,6 +52,8 @@ class TAES_TCP {
     bool Connected() const { return fd_ >= 0; }
     // One whole frame, written under the send lock, so frames from two threads never mix.
     bool Send(uint8_t code, const std::string& text);
+    // A message of the catalogue, built field by field; false when a value does not fit.
+    bool Send(TMessageId id, std::vector<TValue> fields);
     // Blocks until a message other than a ping has been read; pings are answered on the way.
     // False for a closed or broken connection, a frame that does not open (the stream stays
     // in step and the connection open), or a negative length (the stream cannot be trusted:

@@ -20,3 +20,6 @@ char32_t FoldedCp1252Char(unsigned char byte);
 // Two Windows-1252 texts compared character by character with case folded away: below,
 // equal or above zero.
 int CompareIgnoringCase(const std::string& a, const std::string& b);
+// Windows-1252 text with a-z and the accented letters à-þ (not ÷) in upper case; ß and ÿ,
+// whose capitals Latin-1 lacks, and every other byte stay.
+std::string Cp1252Upper(std::string text);

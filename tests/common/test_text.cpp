@@ -119,6 +119,27 @@ TEST(Cp1252, RoundTripsEveryDefinedByteAndMapsTheHighRange) {
     EXPECT_FALSE(exact);
 }
 
+TEST(Cp1252, UpperCaseTurnsTheAccentedLettersToo) {
+    const struct {
+        const char* text;
+        const char* upper;
+    } cases[] = {
+        {"Por favor, conecte-se \xe0 internet...", "POR FAVOR, CONECTE-SE \xc0 INTERNET..."},
+        {"mai\xfasculas s\xe3o diferentes de min\xfasculas",
+         "MAI\xdaSCULAS S\xc3O DIFERENTES DE MIN\xdaSCULAS"},
+        {"a\xe7\xe3o, p\xf4r, \xe1gua, \xeancora, \xfc"
+         "ber, \xf1, \xe6\xf8\xe5\xfe\xf0",
+         "A\xc7\xc3O, P\xd4R, \xc1GUA, \xcaNCORA, \xdc"
+         "BER, \xd1, \xc6\xd8\xc5\xde\xd0"},
+        // No capital of their own in Latin-1, not letters, or capitals already.
+        {"\xdf\xff\xf7\xb5\xaa\xba\x9a\x9c\x9e", "\xdf\xff\xf7\xb5\xaa\xba\x9a\x9c\x9e"},
+        {"\xc0\xc9\xd7 AZ 09 @[`{", "\xc0\xc9\xd7 AZ 09 @[`{"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cp1252Upper(c.text), c.upper) << Cp1252ToUtf8(c.text);
+}
+
 TEST(SplitLines, EveryLineEndAndALastLineWithout) {
     const struct {
         std::string text;

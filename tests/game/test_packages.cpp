@@ -110,5 +110,5 @@ TEST_F(Selection, TheHintsHaveTheirTexts) {
     EXPECT_TRUE(F().Label1->text().startsWith(QString::fromUtf8("Clique com o mouse no pacote desejado")));
     EXPECT_TRUE(F().Label1->text().contains("\">>\" para escolher todas as categorias do pacote."));
     EXPECT_TRUE(
-        ScrollingHint().startsWith(QString::fromUtf8("Atenção!!! No mínimo 4 digitos nos nomes... Clique")));
+        ScrollingHint().startsWith(QString::fromUtf8("Atenção!!! No mínimo 4 dígitos nos nomes... Clique")));
 }

@@ -37,6 +37,11 @@ using namespace serverrun;
 
 inline const std::string kLocalKey = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 
+// Screen texts in a failure's report as the player reads them.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 // What the pop-up said, answered with its OK, or with yes or no for a question.
 struct PopupLog {
     std::vector<std::pair<QString, QString>> seen;
@@ -91,6 +96,15 @@ inline void LogIntoRooms(const Server& server, const std::string& login) {
     TcpParams.PlayerId = static_cast<int32_t>(reply->Number(3));
     TcpParams.Ranking = static_cast<int32_t>(reply->Number(4));
     ASSERT_TRUE(Tcp->Receive(5000)); // the catalogue
+}
+
+// The account made and the client logged into the room server with it.
+inline void ClientInRooms(const Server& server, const std::string& login, const std::string& nick) {
+    ASSERT_EQ(
+        Ask(server.port, TMessageId::RegisterRequest, Registration(login, nick, login.substr(0, 8) + "#1"))
+            .first,
+        2);
+    LogIntoRooms(server, login);
 }
 
 // Runs `act` on the first showing of a modal form, from a timer of its own.
@@ -217,6 +231,6 @@ class OnlineScreens : public testing::Test {
         FormNovaConta->medNascimento->setText("05/03/1990");
         FormNovaConta->edtEmail->setText("ana@exemplo.br");
         FormNovaConta->edtCidade->setText("Recife");
-        FormNovaConta->cbxEstados->setCurrentIndex(15); // PERNANBUCO - PE
+        FormNovaConta->cbxEstados->setCurrentIndex(15); // PERNAMBUCO - PE
     }
 };

@@ -71,14 +71,10 @@ std::string QuestionNotice(const std::string& question, int32_t right, bool newM
            PackNumber(right / 2) + "\t" + PackNumber(right) + "\t" + (newMatch ? "1" : "0");
 }
 
-} // namespace
-
-TEST_F(Lobby, AWholeMatchOnTheRealServer) {
-    Server server({}, WriteTestPackage);
-    RoomPlayer bruno, carla, davi;
+// On the real server: Bruno in its room browser, and the user, "Aninha", logged in with the
+// server's packages in the lobby's list.
+void MeetBruno(const Server& server, RoomPlayer& bruno) {
     ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
-    ASSERT_TRUE(EnterRoomServer(server, carla, "carlalima", "Carla"));
-    ASSERT_TRUE(EnterRoomServer(server, davi, "davisouza", "Davi"));
     ASSERT_EQ(
         Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
         2);
@@ -86,6 +82,17 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
     FormLobby->lbxServerPackages->clear();
     for (const std::string& line : CatalogueLines(Tcp->LastBody))
         FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+}
+
+} // namespace
+
+TEST_F(Lobby, AWholeMatchOnTheRealServer) {
+    Server server({}, WriteTestPackage);
+    RoomPlayer bruno, carla, davi;
+    ASSERT_TRUE(EnterRoomServer(server, carla, "carlalima", "Carla"));
+    ASSERT_TRUE(EnterRoomServer(server, davi, "davisouza", "Davi"));
+    MeetBruno(server, bruno);
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).isEmpty());
 
     PopupLog popup;
@@ -237,15 +244,15 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
     std::vector<Case> cases = {
         {"server down",
          {{{7, "c"}}},
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          "O Servidor foi desligado. Tente novamente mais tarde!"},
         {"server gone",
          {{{255, ""}}},
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          "O Servidor foi desligado. Tente novamente mais tarde!"},
         {"down in a match",
          {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {7, "c"}}},
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          "O Servidor foi desligado. Tente novamente mais tarde!"},
         {"dropped connection", {{}}, "Problema na Conexão", "A conexão caiu!"},
         {"a frame that does not open",
@@ -254,14 +261,14 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
          "A conexão caiu!",
          "outra chave"},
         {"unknown code", {{{99, "c"}}}, "error box", "ERRO! Server: Mensagem Inválida!"},
-        {"start state without status", {{{31, ""}}}, "Erro na Comuniação", official},
+        {"start state without status", {{{31, ""}}}, "Erro na Comunicação", official},
         {"a verdict for player 0",
          {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {51, "c\t" + PackNumber(0)}}},
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          official},
         {"a stop of player 0",
          {{{49, QuestionNotice("Quanto é 2+2?", 1000, true)}, {43, "c\t" + PackNumber(0)}}},
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          official},
         {"removed from the room",
          {{{11, "c\t" + me}}, {{61, leaveConfirmed}}},
@@ -279,7 +286,7 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
     for (uint8_t code : {11, 29, 43, 47, 49, 55, 57, 61, 63})
         cases.push_back({"code " + std::to_string(code) + " unconfirmed",
                          {{{code, "x"}}},
-                         "Erro na Comuniação",
+                         "Erro na Comunicação",
                          official});
     for (const Case& c : cases) {
         SeatTwoPlayers();
@@ -434,14 +441,8 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
 TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
     Server server({}, WriteTestPackage);
     RoomPlayer bruno;
-    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
-    ASSERT_EQ(
-        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
-        2);
-    LogIntoRooms(server, "anamaria");
-    FormLobby->lbxServerPackages->clear();
-    for (const std::string& line : CatalogueLines(Tcp->LastBody))
-        FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+    MeetBruno(server, bruno);
+    if (HasFatalFailure()) return;
     PopupLog popup;
 
     bool storyDone = false;
@@ -536,11 +537,8 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
 TEST_F(Lobby, ZzAQuitDuringAQuestionLeavesTheRoom) {
     Server server({}, WriteTestPackage);
     RoomPlayer bruno;
-    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
-    ASSERT_EQ(
-        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
-        2);
-    LogIntoRooms(server, "anamaria");
+    MeetBruno(server, bruno);
+    if (HasFatalFailure()) return;
     PopupLog popup;
     WhenShown(FormCriarPartida, [] {
         FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");

@@ -14,7 +14,7 @@ TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     Grab(FormNovaConta, "novaconta.png");
     QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
     ASSERT_EQ(popup.seen.size(), 1u);
-    EXPECT_EQ(popup.seen[0].first, "Reposta do Servidor");
+    EXPECT_EQ(popup.seen[0].first, "Resposta do Servidor");
     EXPECT_TRUE(popup.seen[0].second.startsWith(QString::fromUtf8("PARABÉNS!!! ")))
         << popup.seen[0].second.toStdString();
     EXPECT_FALSE(FormNovaConta->isVisible());
@@ -57,11 +57,51 @@ TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     // A wrong password: the server's text in the pop-up, and the form stays.
     Connect("anamaria", "errada", false);
     ASSERT_EQ(popup.seen.size(), 3u);
-    EXPECT_EQ(popup.seen[2].first, "Reposta do Servidor");
+    EXPECT_EQ(popup.seen[2].first, "Resposta do Servidor");
     EXPECT_TRUE(popup.seen[2].second.endsWith("!"));
     EXPECT_TRUE(FormLogin->isVisible());
     EXPECT_FALSE(std::filesystem::exists(AppFile("quibo.set"))); // the box went off
     FormLogin->close();
+}
+
+// The states by their names; each goes out as its two letters, all the server keeps of it,
+// so the names may change without touching an account.
+TEST_F(Entrance, TheStatesAreSpelledRightAndSentAsTheirTwoLetters) {
+    const char* const states[] = {
+        "ACRE - AC",        "ALAGOAS - AL",   "AMAZONAS - AM",          "AMAPÁ - AP",
+        "BAHIA - BA",       "CEARÁ - CE",     "DISTRITO FEDERAL - DF",  "ESPÍRITO SANTO - ES",
+        "GOIÁS - GO",       "MARANHÃO - MA",  "MINAS GERAIS - MG",      "MATO GROSSO DO SUL - MS",
+        "MATO GROSSO - MT", "PARÁ - PA",      "PARAÍBA - PB",           "PERNAMBUCO - PE",
+        "PIAUÍ - PI",       "PARANÁ - PR",    "RIO DE JANEIRO - RJ",    "RIO GRANDE DO NORTE - RN",
+        "RONDÔNIA - RO",    "RORAIMA - RR",   "RIO GRANDE DO SUL - RS", "SANTA CATARINA - SC",
+        "SERGIPE - SE",     "SÃO PAULO - SP", "TOCANTINS - TO"};
+    QStringList expected, listed;
+    for (const char* state : states)
+        expected << QString::fromUtf8(state);
+    for (int i = 0; i < FormNovaConta->cbxEstados->count(); ++i)
+        listed << FormNovaConta->cbxEstados->itemText(i);
+    EXPECT_EQ(listed, expected);
+
+    Server server;
+    TcpParams.Port = server.port;
+    PopupLog popup;
+    const std::pair<const char*, const char*> renamed[] = {{"espirito", "ESPÍRITO SANTO - ES"},
+                                                           {"goiania", "GOIÁS - GO"},
+                                                           {"cuiaba", "MATO GROSSO - MT"},
+                                                           {"recife", "PERNAMBUCO - PE"},
+                                                           {"portovelho", "RONDÔNIA - RO"}};
+    for (const auto& [login, state] : renamed) {
+        FormNovaConta->show();
+        FillRegistration(login, login, "segredo1");
+        FormNovaConta->cbxEstados->setCurrentIndex(
+            FormNovaConta->cbxEstados->findText(QString::fromUtf8(state)));
+        QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+        ASSERT_FALSE(popup.seen.empty()) << state;
+        EXPECT_TRUE(popup.seen.back().second.startsWith(QString::fromUtf8("PARABÉNS!!! ")))
+            << state << ": " << popup.seen.back().second.toStdString();
+        popup.seen.clear();
+        if (FormNovaConta->isVisible()) QTest::mouseClick(FormNovaConta->pnbVoltar, Qt::LeftButton);
+    }
 }
 
 TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
@@ -75,11 +115,11 @@ TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
         const char* status;
     } cases[] = {
         {"offline", [] { OnlineCheck = [] { return false; }; }, "anamaria",
-         "POR FAVOR, CONECTE-SE à INTERNET..."}, // only a-z change
+         "POR FAVOR, CONECTE-SE À INTERNET..."}, // the accented letters too
         {"blank account", [] {}, "   ", "POR FAVOR, DIGITE SUA CONTA..."},
-        {"nobody listening", [] { TcpParams.Port = FreePorts(); }, "anamaria", "O SERVIDOR NãO RESPONDE..."},
+        {"nobody listening", [] { TcpParams.Port = FreePorts(); }, "anamaria", "O SERVIDOR NÃO RESPONDE..."},
         {"an invalid reply", [&] { TcpParams.Port = invalid.port; }, "anamaria",
-         "RESPOSTA DO SERVIDOR INVáLIDA..."},
+         "RESPOSTA DO SERVIDOR INVÁLIDA..."},
         {"no reply", [&] { TcpParams.Port = silent.port; }, "anamaria", "DESCONECTADO DO SERVIDOR..."},
     };
     for (const auto& c : cases) {
@@ -113,21 +153,28 @@ TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
 TEST_F(Entrance, RegistrationChecksStopAtTheFirstFieldThatFails) {
     PopupLog popup;
     TcpParams.Port = FreePorts(); // nothing is sent: a send would show a status of its own
+    const char* secret = "NO MÍNIMO 6 DÍGITOS... (LEMBRE-SE! MAIÚSCULAS SÃO DIFERENTES DE MINÚSCULAS)";
     const struct {
         const char* what;
         std::function<void()> spoil;
         const char* field;
+        const char* status;
     } cases[] = {
-        {"short login", [] { FormNovaConta->edtLOGIN->setText("ana  "); }, "edtLOGIN"},
-        {"short nick", [] { FormNovaConta->edtNickName->setText("Ana"); }, "edtNickName"},
-        {"short password", [] { FormNovaConta->edtSENHA->setText("abc"); }, "edtSENHA"},
+        {"short login", [] { FormNovaConta->edtLOGIN->setText("ana  "); }, "edtLOGIN", secret},
+        {"short nick", [] { FormNovaConta->edtNickName->setText("Ana"); }, "edtNickName",
+         "NO MÍNIMO 4 DÍGITOS..."},
+        {"short password", [] { FormNovaConta->edtSENHA->setText("abc"); }, "edtSENHA", secret},
         {"passwords differ by a trailing blank", [] { FormNovaConta->edtSenhaBKP->setText("segredo1 "); },
-         "edtSENHA"},
-        {"no sex", [] { FormNovaConta->cbxSexo->setCurrentIndex(-1); }, "cbxSexo"},
-        {"31 February", [] { FormNovaConta->medNascimento->setText("31/02/1990"); }, "medNascimento"},
-        {"short e-mail", [] { FormNovaConta->edtEmail->setText("a@b.br"); }, "edtEmail"},
-        {"short city", [] { FormNovaConta->edtCidade->setText("Rj "); }, "edtCidade"},
-        {"no state", [] { FormNovaConta->cbxEstados->setCurrentIndex(-1); }, "cbxEstados"},
+         "edtSENHA", secret},
+        {"no sex", [] { FormNovaConta->cbxSexo->setCurrentIndex(-1); }, "cbxSexo", "INDIQUE UM DA LISTA..."},
+        {"31 February", [] { FormNovaConta->medNascimento->setText("31/02/1990"); }, "medNascimento",
+         "PREENCHA A DATA CORRETA E EVITE INVALIDAR SEU REGISTRO..."},
+        {"short e-mail", [] { FormNovaConta->edtEmail->setText("a@b.br"); }, "edtEmail",
+         "DIGITE UMA CONTA SUA DE EMAIL VÁLIDA..."},
+        {"short city", [] { FormNovaConta->edtCidade->setText("Rj "); }, "edtCidade",
+         "ABREVIE CASO NECESSÁRIO..."},
+        {"no state", [] { FormNovaConta->cbxEstados->setCurrentIndex(-1); }, "cbxEstados",
+         "INDIQUE QUAL É SEU ESTADO NA LISTA..."},
     };
     for (const auto& c : cases) {
         FormNovaConta->show();
@@ -136,9 +183,7 @@ TEST_F(Entrance, RegistrationChecksStopAtTheFirstFieldThatFails) {
         QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
         ASSERT_TRUE(FormNovaConta->focusWidget()) << c.what;
         EXPECT_EQ(FormNovaConta->focusWidget()->objectName(), c.field) << c.what;
-        EXPECT_EQ(FormNovaConta->lblStatus->text().toStdString(),
-                  StatusText(FormNovaConta->focusWidget()->property("hint").toString().toStdString()))
-            << c.what;
+        EXPECT_EQ(FormNovaConta->lblStatus->text(), QString::fromUtf8(c.status)) << c.what;
         EXPECT_TRUE(FormNovaConta->isVisible()) << c.what;
         if (FormNovaConta->focusWidget() == FormNovaConta->medNascimento) {
             EXPECT_EQ(FormNovaConta->medNascimento->text(), "//"); // the impossible date was cleared
@@ -184,7 +229,7 @@ namespace {
 // The server list said nothing (the room browser behind it may have: it asks for rooms).
 bool NothingFromTheServerList(const PopupLog& popup) {
     for (const auto& [title, text] : popup.seen)
-        if (title.startsWith("Reposta")) return false;
+        if (title.startsWith("Resposta")) return false;
     return true;
 }
 
@@ -215,6 +260,18 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
         FormLobbyJoin->reject();
     });
     rooms.start(20);
+    // The room server refuses a password the account server would not take either, and says
+    // why.
+    FormLogin->edtSenha->setText("errada99");
+    FormServersList->show();
+    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    ASSERT_EQ(popup.seen.size(), 1u);
+    EXPECT_EQ(popup.seen[0], std::make_pair(QString("Resposta do Servidor"),
+                                            QString::fromUtf8("ERRO: Conta ou senha incorreta!")));
+    EXPECT_TRUE(FormServersList->isVisible());
+    FormServersList->close();
+    popup.seen.clear();
+    FormLogin->edtSenha->setText("segredo1");
     FormServersList->SelectedRow = -1;
     FormServersList->show();
     EXPECT_EQ(FormServersList->SelectedRow, 0); // the first server chosen already
@@ -248,12 +305,12 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
         const char* title;
         const char* text;
     } cases[] = {
-        {"nobody listening", FreePorts(), "Reposta ao Conectar", "O Servidor não responde..."},
-        {"an invalid reply", invalid.port, "Reposta ao Conectar", "Resposta do Servidor inválida..."},
-        {"a refused login", refused.port, "Reposta do Servidor", "ERRO: Conta bloqueada!"},
-        {"no reply", silent.port, "Reposta ao Conectar", "Desconectado do Servidor..."},
-        {"no catalogue", noCatalogue.port, "Reposta ao Conectar", "Desconectado do Servidor..."},
-        {"an invalid catalogue", invalidCatalogue.port, "Reposta ao Conectar",
+        {"nobody listening", FreePorts(), "Resposta ao Conectar", "O Servidor não responde..."},
+        {"an invalid reply", invalid.port, "Resposta ao Conectar", "Resposta do Servidor inválida..."},
+        {"a refused login", refused.port, "Resposta do Servidor", "ERRO: Conta bloqueada!"},
+        {"no reply", silent.port, "Resposta ao Conectar", "Desconectado do Servidor..."},
+        {"no catalogue", noCatalogue.port, "Resposta ao Conectar", "Desconectado do Servidor..."},
+        {"an invalid catalogue", invalidCatalogue.port, "Resposta ao Conectar",
          "Resposta do Servidor inválida..."},
         {"an empty catalogue", empty.port, nullptr, nullptr},
     };

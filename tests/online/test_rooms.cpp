@@ -14,16 +14,30 @@ void LeaveLobby() {
     QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
 }
 
+// The room creation form as a fresh one: nothing typed, nothing said, room for eight.
+void ExpectFreshCreateForm(const char* what) {
+    EXPECT_EQ(FormCriarPartida->tedNomeDaSala->text(), "") << what;
+    EXPECT_EQ(FormCriarPartida->edtSenha->text(), "") << what;
+    EXPECT_EQ(FormCriarPartida->lblStatus->text(), "AGUARDANDO...") << what;
+    EXPECT_EQ(FormCriarPartida->ledPlayers->intValue(), 8) << what;
+}
+
+// The players present, the owner marked with "*".
+std::vector<std::string> Seated() {
+    std::vector<std::string> seated;
+    for (int n = 1; n <= 8; ++n)
+        if (ZfData->Players(n).Present)
+            seated.push_back(ZfData->Players(n).Name + (ZfData->Players(n).Admin ? "*" : ""));
+    return seated;
+}
+
 } // namespace
 
 TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     Server server;
     RoomPlayer bruno;
     ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
-    ASSERT_EQ(
-        Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
-        2);
-    LogIntoRooms(server, "anamaria");
+    ASSERT_NO_FATAL_FAILURE(ClientInRooms(server, "anamaria", "Aninha"));
     ASSERT_TRUE(bruno.tcp.Send(TMessageId::CreateRoomRequest, {std::string("c"), std::string("Sala do Bruno"),
                                                                int64_t{4}, std::string("abcd")}));
     ASSERT_TRUE(bruno.tcp.Await(TMessageId::PlayerInfo));
@@ -49,9 +63,7 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
                                                 QString::fromUtf8("Desculpe mas a senha está incorreta!")));
     std::vector<std::string> seated;
     WhenShown(FormLobby, [&] {
-        for (int n = 1; n <= 8; ++n)
-            if (ZfData->Players(n).Present)
-                seated.push_back(ZfData->Players(n).Name + (ZfData->Players(n).Admin ? "*" : ""));
+        seated = Seated();
         LeaveLobby();
     });
     WhenShown(FormSenha, [] {
@@ -86,12 +98,10 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
         FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
         FormCriarPartida->edtSenha->setText("abc");
         QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
-        EXPECT_EQ(FormCriarPartida->lblStatus->text(), QString::fromUtf8("NO MíNIMO 4 DíGITOS..."));
+        EXPECT_EQ(FormCriarPartida->lblStatus->text(), QString::fromUtf8("NO MÍNIMO 4 DÍGITOS..."));
         Grab(FormCriarPartida, "criarsala.png");
         WhenShown(FormLobby, [&] {
-            for (int n = 1; n <= 8; ++n)
-                if (ZfData->Players(n).Present)
-                    seated.push_back(ZfData->Players(n).Name + (ZfData->Players(n).Admin ? "*" : ""));
+            seated = Seated();
             LeaveLobby(); // her room closes with her
         });
         FormCriarPartida->edtSenha->clear();
@@ -101,7 +111,12 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
     EXPECT_EQ(seated, std::vector<std::string>{"Aninha*"});
     EXPECT_EQ(FormLobby->lblSala->text(), "Sala da Ana");
-    EXPECT_EQ(FormCriarPartida->PlayerLimit, 7); // kept for the next room
+    // The next room starts from nothing again.
+    WhenShown(FormCriarPartida, [] {
+        ExpectFreshCreateForm("after a room");
+        QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
+    });
+    QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
     // The browser refreshed: Ana's room closed when she left it; Bruno's is still there.
     ASSERT_EQ(FormLobbyJoin->stgRooms->rowCount(), 1);
     EXPECT_EQ(FormLobbyJoin->stgRooms->item(0, 1)->text(), "Sala do Bruno");
@@ -125,18 +140,19 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
         {"no list",
          {},
          false,
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          "Aparentemente o servidor está desligado ou não há conexão com a internet!"},
         {"another code",
          {{{22, "c"}}},
          false,
-         "Erro na Comuniação",
+         "Erro na Comunicação",
          "A lista de salas não é válida ou servidor desligado!"},
         {"no confirmation",
          {{{21, "x"}}},
          false,
-         "Erro na Comuniação",
-         "Há um problema no servido para gerar a lista de salas. Por favor, entre em contato com o suporte!"},
+         "Erro na Comunicação",
+         "Há um problema no servidor para gerar a lista de salas. Por favor, entre em contato com o "
+         "suporte!"},
         {"no rooms",
          {{{21, "c"}}},
          false,
@@ -148,13 +164,13 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
         {"server error", joinWith("i"), true, "Aviso da Sala", "Erro no servidor de salas. Tente outra!"},
         {"kicked before", joinWith("j"), true, "Aviso da Sala",
          "Você foi expulso dessa sala! Tente outra..."},
-        {"unexpected", joinWith("z"), true, "Erro na Comuniação",
+        {"unexpected", joinWith("z"), true, "Erro na Comunicação",
          "Ocorreu um erro inesperado ao entrar em uma sala. Por favor, entre em contato com o suporte!"},
         {"a strange player list",
          {{{21, open}}, {{30, "c"}}, {{21, open}}},
          true,
-         "Erro na Comuniação",
-         "A lista de jogores não é válida ou servidor desligado!"},
+         "Erro na Comunicação",
+         "A lista de jogadores não é válida ou servidor desligado!"},
     };
     for (const auto& c : cases) {
         Peer peer(key, Peer::Conversation{}, c.conversation);
@@ -174,6 +190,120 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
         EXPECT_EQ(said.second, QString::fromUtf8(c.text)) << c.what;
         EXPECT_TRUE(FormLobbyJoin->pnbAtualizar->isEnabled()) << c.what;
         EXPECT_TRUE(FormLobbyJoin->pnbEntrarPartida->isEnabled()) << c.what;
+        FormLobbyJoin->close();
+        Tcp->Disconnect();
+    }
+}
+
+TEST_F(Rooms, TheCreateFormStartsEmptyEveryTime) {
+    FormCriarPartida->show();
+    ExpectFreshCreateForm("first");
+    FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
+    FormCriarPartida->edtSenha->setText("abc");
+    QTest::mouseClick(FormCriarPartida->pnbDEC, Qt::LeftButton);
+    QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton); // refused here: nothing is sent
+    EXPECT_EQ(FormCriarPartida->lblStatus->text(), QString::fromUtf8("NO MÍNIMO 4 DÍGITOS..."));
+    QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
+    ASSERT_FALSE(FormCriarPartida->isVisible());
+    FormCriarPartida->show();
+    ExpectFreshCreateForm("shown again"); // no padlock the player never set, no old status
+    FormCriarPartida->close();
+}
+
+// A room name typed with blanks around it is sent without them: the room opens under the
+// name as it reads.
+TEST_F(Rooms, ARoomNameIsSentWithoutTheBlanksAroundIt) {
+    Server server;
+    RoomPlayer bruno;
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    ASSERT_NO_FATAL_FAILURE(ClientInRooms(server, "anamaria", "Aninha"));
+    PopupLog popup;
+    ShowBrowser();
+    const struct {
+        const char* typed;
+        const char* room; // nullptr: refused here with the name's hint
+    } cases[] = {
+        {"  Sala da Ana", "Sala da Ana"},
+        {"Sala da Ana   ", "Sala da Ana"},
+        {"   Sala de Todos  ", "Sala de Todos"},
+        {"  Sala  ", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seated, listed;
+        QString status;
+        // In the lobby: who sits there, and the rooms as another player sees them.
+        QTimer lobby;
+        QObject::connect(&lobby, &QTimer::timeout, [&] {
+            if (!FormLobby->isVisible()) return;
+            lobby.stop();
+            seated = Seated();
+            bruno.tcp.Send(TMessageId::RoomListRequest, {std::string("c")});
+            if (const auto list = bruno.tcp.Await(TMessageId::RoomList))
+                for (const auto& room : list->groups)
+                    listed.push_back(std::get<std::string>(room[0]));
+            LeaveLobby();
+        });
+        lobby.start(20);
+        WhenShown(FormCriarPartida, [&] {
+            FormCriarPartida->tedNomeDaSala->setText(QString::fromUtf8(c.typed));
+            QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
+            status = FormCriarPartida->lblStatus->text();
+            if (FormCriarPartida->isVisible())
+                QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
+        });
+        QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
+        if (c.room) {
+            EXPECT_EQ(seated, std::vector<std::string>{"Aninha*"}) << c.typed;
+            EXPECT_EQ(listed, std::vector<std::string>{c.room}) << c.typed;
+            EXPECT_EQ(FormLobby->lblSala->text(), QString::fromUtf8(c.room)) << c.typed;
+        } else {
+            EXPECT_TRUE(seated.empty()) << c.typed;
+            EXPECT_EQ(status, QString::fromUtf8("NO MÍNIMO 5 DÍGITOS...")) << c.typed;
+        }
+    }
+    for (const auto& [title, text] : popup.seen) // only the browser's empty lists
+        EXPECT_EQ(title, QString::fromUtf8("Não há salas")) << text.toStdString();
+    FormLobbyJoin->close();
+    Tcp->Disconnect();
+}
+
+// While the browser waits for the player, a server that shuts down or a connection that
+// closes is told at once, and the browser goes back.
+TEST_F(Rooms, TheBrowserNoticesAServerThatGoesAway) {
+    const std::string key = Secrets().RoomServerKey;
+    const struct {
+        const char* what;
+        bool shutdown; // the real server ends; otherwise a peer closes after the list
+        const char* text;
+    } cases[] = {
+        {"the server shuts down", true, "O Servidor foi desligado. Tente novamente mais tarde!"},
+        {"the connection closes", false,
+         "Aparentemente o servidor está desligado ou não há conexão com a internet!"},
+    };
+    for (const auto& c : cases) {
+        std::optional<Server> server;
+        std::optional<Peer> peer;
+        if (c.shutdown) {
+            server.emplace();
+            ASSERT_NO_FATAL_FAILURE(ClientInRooms(*server, "anamaria", "Aninha"));
+        } else {
+            peer.emplace(key, Peer::TBatch{{21, "c"}});
+            ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer->port));
+            Tcp->Cipher.SetKey(key);
+        }
+        PopupLog popup;
+        ShowBrowser();
+        ASSERT_EQ(popup.seen.size(), 1u) << c.what; // "Não há salas"
+        ASSERT_TRUE(FormLobbyJoin->isVisible()) << c.what;
+        if (server) {
+            EXPECT_EQ(server->Stop(), 0) << c.what; // SIGTERM: a notice to everyone, then the end
+        }
+        // Nothing pressed: the browser finds out by itself.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !FormLobbyJoin->isVisible(); }, 30000)) << c.what;
+        EXPECT_EQ(popup.seen.size(), 2u) << c.what;
+        EXPECT_EQ(popup.seen.back(),
+                  std::make_pair(QString::fromUtf8("Erro na Comunicação"), QString::fromUtf8(c.text)))
+            << c.what;
         FormLobbyJoin->close();
         Tcp->Disconnect();
     }

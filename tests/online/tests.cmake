@@ -1,3 +1,4 @@
+quibo_test(test_onlinesession LABEL unit SOURCES online/test_onlinesession.cpp LIBS client_online_session)
 quibo_test(test_transport LABEL net SOURCES online/test_transport.cpp LIBS client_transport)
 quibo_test(test_login LABEL net SOURCES online/test_login.cpp LIBS client_online Qt6::Test)
 add_dependencies(test_login quibo-server question_database)
@@ -8,7 +9,7 @@ target_compile_definitions(test_rooms PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-
 quibo_test(test_lobby LABEL net SOURCES online/test_lobby.cpp LIBS client_online Qt6::Test)
 add_dependencies(test_lobby quibo-server question_database)
 target_compile_definitions(test_lobby PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
-quibo_test(test_twoclients LABEL e2e SOURCES online/test_twoclients.cpp LIBS client_shell protocol questions Qt6::Test
+quibo_test(test_twoclients OWN_NETWORK LABEL e2e SOURCES online/test_twoclients.cpp LIBS client_shell protocol questions Qt6::Test
   MEDIA pictures sounds music films)
 target_compile_definitions(test_twoclients PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
 add_dependencies(test_twoclients quibo_client quibo-server question_database)

@@ -1,4 +1,4 @@
-#include "rooms.h"
+#include "roombrowser.h"
 
 #include "serverlist.h"
 
@@ -11,12 +11,15 @@
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
+#include "roomnames.h"
 #include "text.h"
+#include "texts.h"
 #include "transport.h"
 #include "zfdata.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -34,14 +38,24 @@ QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const char* kCommError = "Erro na Comuniação";
-const char* kServerOff = "Aparentemente o servidor está desligado ou não há conexão com a internet!";
 const char* kListProblem =
-    "Há um problema no servido para gerar a lista de salas. Por favor, entre em contato com o suporte!";
+    "Há um problema no servidor para gerar a lista de salas. Por favor, entre em contato com o suporte!";
 
 void Message(const char* title, const char* text, bool modal = true) {
     if (FormPOPUP) FormPOPUP->ShowMessage(U(title), U(text), modal);
 }
+
+// Counts a scope as busy.
+class TBusy {
+  public:
+    explicit TBusy(int& count) : count_(++count) {}
+    ~TBusy() { --count_; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+  private:
+    int& count_;
+};
 
 // One frame from the room server, the windows painting meanwhile; false when none came.
 bool ReceiveFrame() {
@@ -164,6 +178,8 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", p
     connect(pnbCriarPartida, &QAbstractButton::clicked, this, &TFormLobbyJoin::pnbCriarPartidaClick);
     connect(pnbEntrarPartida, &QAbstractButton::clicked, this, &TFormLobbyJoin::pnbEntrarPartidaClick);
     connect(pnbVoltar, &QAbstractButton::clicked, this, [this] { close(); });
+    TimerWatch.setInterval(200);
+    connect(&TimerWatch, &QTimer::timeout, this, &TFormLobbyJoin::Watch);
     TimerRefresh.setInterval(5);
     TimerRefresh.setSingleShot(true);
     connect(&TimerRefresh, &QTimer::timeout, this, [this] {
@@ -178,6 +194,26 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", p
 void TFormLobbyJoin::showEvent(QShowEvent* event) {
     TClientForm::showEvent(event);
     TimerRefresh.start();
+    TimerWatch.start();
+}
+
+void TFormLobbyJoin::hideEvent(QHideEvent* event) {
+    TimerWatch.stop();
+    TClientForm::hideEvent(event);
+}
+
+void TFormLobbyJoin::Watch() {
+    // Never while an exchange of its own reads, nor the lobby's receive thread (the lobby is shown).
+    if (busy_ || !isVisible() || (FormLobby && FormLobby->isVisible()) || !Tcp || !Tcp->Connected()) return;
+    const TAES_TCP::TReceived got = Tcp->ReceiveWithin(0); // pings are answered inside
+    if (got == TAES_TCP::TReceived::Nothing) return;
+    const bool down =
+        got == TAES_TCP::TReceived::Message && NoticeByCode(Tcp->LastCode) == TMessageId::ServerDown;
+    if (got == TAES_TCP::TReceived::Message && !down) return; // nothing else is due now
+    const TBusy busy(busy_);
+    TimerWatch.stop();
+    Message(kCommErrorTitle, down ? kServerDownText : kServerOffText);
+    close();
 }
 
 void TFormLobbyJoin::Select(int row) {
@@ -189,19 +225,20 @@ void TFormLobbyJoin::Select(int row) {
 }
 
 void TFormLobbyJoin::pnbAtualizarClick() {
+    const TBusy busy(busy_);
     pnbAtualizar->setEnabled(false);
     stgRooms->setRowCount(0);
     RoomLines.clear();
     SelectedRoom = -1;
     lblSelecionada->clear();
-    if (Tcp) Tcp->Send(20, "c");
+    if (Tcp) Tcp->Send(TMessageId::RoomListRequest, {std::string("c")});
     if (!ReceiveFrame()) {
-        Message(kCommError, kServerOff);
-    } else if (Tcp->LastCode != 21) {
-        Message(kCommError, "A lista de salas não é válida ou servidor desligado!");
+        Message(kCommErrorTitle, kServerOffText);
+    } else if (Tcp->LastCode != CodeOf(TMessageId::RoomList)) {
+        Message(kCommErrorTitle, "A lista de salas não é válida ou servidor desligado!");
     } else if (const auto list = ReadBody(TMessageId::RoomList, Tcp->LastBody, false);
                !list || list->Marker(0) != 'c') {
-        Message(kCommError, kListProblem);
+        Message(kCommErrorTitle, kListProblem);
     } else if (list->groups.empty()) {
         Message("Não há salas", "No momento não há salas disponíveis. Crie uma ou tente mais tarde!");
     } else {
@@ -228,6 +265,7 @@ void TFormLobbyJoin::EnableButtons(bool enabled) {
 }
 
 void TFormLobbyJoin::pnbCriarPartidaClick() {
+    const TBusy busy(busy_);
     ClearRoomState();
     if (FormCriarPartida) FormCriarPartida->ShowModal();
     repaint();
@@ -239,6 +277,7 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
     if (SelectedRoom < 0 || SelectedRoom >= static_cast<int>(RoomLines.size()) || !Tcp || !Tcp->Connected() ||
         !stgRooms->item(0, 1) || stgRooms->item(0, 1)->text().trimmed().isEmpty())
         return;
+    const TBusy busy(busy_);
     ClearRoomState();
     std::string line = RoomLines[static_cast<size_t>(SelectedRoom)];
     CutToken(line, '\t'); // name
@@ -255,7 +294,8 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
     }
     Message("Conectando...", "Tentando entrar na sala... aguarde!", false);
     WaitMilliseconds(500);
-    Tcp->Send(24, "c\t" + room + "\t" + password);
+    Tcp->Send(TMessageId::JoinRoomRequest,
+              {std::string("c"), int64_t{std::strtoll(room.c_str(), nullptr, 10)}, password});
     if (FormPOPUP) FormPOPUP->CloseNow();
     ResetRoomPlayers();
     ReceiveJoin();
@@ -267,16 +307,16 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
 
 void TFormLobbyJoin::ReceiveJoin() {
     for (;;) {
-        if (!ReceiveFrame()) return Message(kCommError, kServerOff);
+        if (!ReceiveFrame()) return Message(kCommErrorTitle, kServerOffText);
         std::string body = Tcp->LastBody;
         const bool confirmed = CutToken(body, '\t').substr(0, 1) == "c";
-        if (Tcp->LastCode == 63) {
-            if (!confirmed || !ApplyPlayerInfo(body)) return Message(kCommError, kListProblem);
+        if (Tcp->LastCode == CodeOf(TMessageId::PlayerInfo)) {
+            if (!confirmed || !ApplyPlayerInfo(body)) return Message(kCommErrorTitle, kListProblem);
             continue;
         }
-        if (Tcp->LastCode != 25)
-            return Message(kCommError, "A lista de jogores não é válida ou servidor desligado!");
-        if (!confirmed) return Message(kCommError, kListProblem);
+        if (Tcp->LastCode != CodeOf(TMessageId::JoinRoomReply))
+            return Message(kCommErrorTitle, "A lista de jogadores não é válida ou servidor desligado!");
+        if (!confirmed) return Message(kCommErrorTitle, kListProblem);
         const char result = body.empty() ? '\0' : body[0];
         static const std::map<char, const char*> kResults = {
             {'e', "Desculpe mas esta sala está em andamento!"},
@@ -292,7 +332,7 @@ void TFormLobbyJoin::ReceiveJoin() {
         }
         const auto known = kResults.find(result);
         if (known != kResults.end()) return Message("Aviso da Sala", known->second);
-        return Message(kCommError,
+        return Message(kCommErrorTitle,
                        "Ocorreu um erro inesperado ao entrar em uma sala. Por favor, entre em contato com "
                        "o suporte!");
     }
@@ -303,7 +343,7 @@ void TFormLobbyJoin::ReceiveJoin() {
 TFormCriarPartida::TFormCriarPartida(QWidget* parent) : TAccountForm("FormCriarPartida", parent, {400, 300}) {
     using namespace layout::createroom;
     SetBackground("images\\criarsala.jpg");
-    tedNomeDaSala = new QLineEdit("ZANFAR 2006", this);
+    tedNomeDaSala = new QLineEdit(this);
     tedNomeDaSala->setObjectName("tedNomeDaSala");
     tedNomeDaSala->setGeometry(name);
     tedNomeDaSala->setMaxLength(20);
@@ -319,7 +359,6 @@ TFormCriarPartida::TFormCriarPartida(QWidget* parent) : TAccountForm("FormCriarP
     pnbDEC = PictureButton(this, "pnbDEC", "-", less, "btn_menos");
     pnbINC = PictureButton(this, "pnbINC", "+", more, "btn_mais");
     lblStatus = Label(this, "lblStatus", status, "color: white; font: bold 12px 'Liberation Sans';");
-    lblStatus->setText("AGUARDANDO...");
     pngbINICIAR = PictureButton(this, "pngbINICIAR", "CRIAR", layout::createroom::create, "btn_criar");
     pngbVoltar = PictureButton(this, "pngbVoltar", "VOLTAR", back, "btn_voltar_p");
     connect(pnbDEC, &QAbstractButton::clicked, this, [this] {
@@ -336,7 +375,13 @@ TFormCriarPartida::TFormCriarPartida(QWidget* parent) : TAccountForm("FormCriarP
 
 void TFormCriarPartida::showEvent(QShowEvent* event) {
     TAccountForm::showEvent(event);
+    // Every room starts afresh: nothing of the last one, no padlock the player did not set.
+    tedNomeDaSala->clear();
+    edtSenha->clear();
+    lblStatus->setText(U(kIdleStatus));
+    PlayerLimit = kMaxPlayers;
     ledPlayers->display(PlayerLimit);
+    tedNomeDaSala->setFocus();
 }
 
 void TFormCriarPartida::pngbINICIARClick() {
@@ -344,18 +389,18 @@ void TFormCriarPartida::pngbINICIARClick() {
         field->setFocus();
         SetStatus(field->property("hint").toString());
     };
-    if (tedNomeDaSala->text().trimmed().size() < 5) return refuse(tedNomeDaSala);
-    const QString password = edtSenha->text();
-    if (!password.trimmed().isEmpty() && password.trimmed().size() < 4) return refuse(edtSenha);
+    // The name goes out, and shows, without the blanks around it; both under the server's rule.
+    const std::string name = RoomNameOf(ToCp1252(tedNomeDaSala->text()));
+    tedNomeDaSala->setText(FromCp1252(name));
+    if (!RoomNameFits(name)) return refuse(tedNomeDaSala);
+    const std::string password = ToCp1252(edtSenha->text());
+    if (!RoomPasswordFits(password)) return refuse(edtSenha);
     const int limit = ledPlayers->intValue();
     if (limit < 2 || limit > kMaxPlayers) return;
     SetStatus(U("Criando a sala no servidor... aguarde!"));
-    if (Tcp)
-        Tcp->Send(22, "c\t" + ToCp1252(tedNomeDaSala->text()) + "\t" + std::to_string(limit) + "\t" +
-                          ToCp1252(password));
-    if (!ReceiveFrame() || Tcp->LastCode != 23) {
-        Message("Erro de comunicação",
-                "Aparentemente o servidor esté desligado ou não há conexào com a internet!");
+    if (Tcp) Tcp->Send(TMessageId::CreateRoomRequest, {std::string("c"), name, int64_t{limit}, password});
+    if (!ReceiveFrame() || Tcp->LastCode != CodeOf(TMessageId::CreateRoomReply)) {
+        Message("Erro de comunicação", kServerOffText);
         close();
         return;
     }
@@ -365,11 +410,11 @@ void TFormCriarPartida::pngbINICIARClick() {
                        "novamente. Caso persista, entre em contato com o suporte.");
     }
     const auto fail = [this](const char* text) {
-        Message(kCommError, text);
+        Message(kCommErrorTitle, text);
         close();
     };
-    if (!ReceiveFrame()) return fail(kServerOff);
-    if (Tcp->LastCode != 63) return fail("Resposta do Servidor não esperada!");
+    if (!ReceiveFrame()) return fail(kServerOffText);
+    if (Tcp->LastCode != CodeOf(TMessageId::PlayerInfo)) return fail("Resposta do Servidor não esperada!");
     std::string body = Tcp->LastBody;
     if (CutToken(body, '\t').substr(0, 1) != "c") return fail(kListProblem);
     ResetRoomPlayers();

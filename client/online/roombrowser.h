@@ -40,6 +40,8 @@ class TFormLobbyJoin : public TClientForm {
     TPictureButton* pnbEntrarPartida;
     TPictureButton* pnbVoltar;
     QTimer TimerRefresh;
+    // Looks at the connection while the browser waits for the player.
+    QTimer TimerWatch;
     std::vector<std::string> RoomLines;
     int SelectedRoom = -1;
 
@@ -50,11 +52,17 @@ class TFormLobbyJoin : public TClientForm {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void EnableButtons(bool enabled);
     // The lobby's answer to a join: the players, then the result.
     void ReceiveJoin();
+    // While the browser waits for the player it alone reads the connection: the server's
+    // notice that it goes down, or a closed connection, is told and the browser closes.
+    void Watch();
+    // Above 0 while the browser's own exchanges, or the forms they show, read the connection.
+    int busy_ = 0;
 };
 
 class TFormCriarPartida : public TAccountForm {
@@ -69,7 +77,7 @@ class TFormCriarPartida : public TAccountForm {
     TPictureButton* pnbDEC;
     TPictureButton* pngbINICIAR;
     TPictureButton* pngbVoltar;
-    int PlayerLimit = 8;
+    int PlayerLimit = 8; // back to 8 at every showing
 
     void pngbINICIARClick();
 
