@@ -22,4 +22,4 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -L 'unit|db' -j2
 # 60 s; a finding fails the run.
 bash "$root/scripts/fuzz.sh" 30 fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package \
   fuzz_settings fuzz_bank
-bash "$root/scripts/fuzz.sh" 60 fuzz_frames fuzz_server fuzz_index fuzz_packlist fuzz_archive
+bash "$root/scripts/fuzz.sh" 60 fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive

@@ -73,6 +73,11 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
         lblJog[n - 1] =
             Label(this, QString("lblJog%1").arg(n), Player(n), 13, Qt::AlignLeft | Qt::AlignVCenter);
     lblUnique = Label(this, "lblUnique", unique, 20, Qt::AlignCenter);
+    lblAssistindo = Label(this, "lblAssistindo", watching, 17, Qt::AlignCenter);
+    lblAssistindo->setStyleSheet("color: rgb(255, 232, 120); background: transparent;");
+    lblAssistindo->setText(
+        QString::fromUtf8("Você está fora desta partida: agora só assiste aos outros jogadores."));
+    lblAssistindo->hide();
 
     rmgTempo = new TEllipseGauge(kQuestionSeconds, this);
     rmgTempo->setObjectName("rmgTempo");
@@ -189,6 +194,7 @@ void TFormGAME::FormShow() {
     imgSINGLE->setVisible(!shared);
     pnbSIM->hide();
     pnbNAO->hide();
+    lblAssistindo->hide();
 
     Turn.Begin(ZfData->Current().InGame, static_cast<uint32_t>(Rng()()));
     ShowClock();
@@ -267,9 +273,8 @@ void TFormGAME::PlayStop() {
 }
 
 void TFormGAME::ShowWatching() {
-    lblUnique->setText(QString::fromUtf8("Você está fora da partida: assistindo aos outros jogadores..."));
-    lblUnique->show();
-    lblUnique->raise();
+    lblAssistindo->show();
+    lblAssistindo->raise();
     for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2], pnbParar})
         b->setEnabled(false);
 }

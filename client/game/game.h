@@ -31,6 +31,7 @@ class TFormGAME : public TClientForm {
     std::array<TClickLabel*, 4> lblResp, lblNum, imgResp;
     std::array<QLabel*, 8> lblJog;
     QLabel* lblUnique;
+    QLabel* lblAssistindo; // online, out of the match
     QLabel* imgErrar;
     QLabel* imgParar;
     QLabel* imgAcertar;

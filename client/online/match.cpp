@@ -5,6 +5,7 @@
 #include "clicklabel.h"
 #include "cp1252.h"
 #include "game.h"
+#include "logfile.h"
 #include "onlineforms.h"
 #include "picturebutton.h"
 #include "popup.h"
@@ -83,7 +84,10 @@ void TMatchScreen::Question(bool newMatch) {
         FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);
     FormGAME->SetController(&game_);
     FormGAME->show();
-    if (!playing) FormGAME->ShowWatching();
+    if (!playing) {
+        LogLine("ONLINE: out of the match, watching");
+        FormGAME->ShowWatching();
+    }
     FormGAME->raise();
     FormGAME->activateWindow();
 }

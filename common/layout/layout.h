@@ -34,6 +34,8 @@ inline const QRect students(164, 140, 100, 56), signs(270, 140, 100, 56), cards(
 inline const QRect skip1(488, 140, 56, 56), skip2(550, 140, 56, 56), skip3(612, 140, 56, 56);
 inline const QRect stop(676, 140, 104, 56);
 inline const QRect yes(326, 208, 140, 40), no(480, 208, 140, 40);
+// Where a player out of an online match is told that he watches (the confirmation's place).
+inline const QRect watching(164, 204, 616, 44);
 inline const QRect question(24, 264, 752, 104);
 inline QRect Answer(int n) {
     return QRect(24 + ((n - 1) % 2) * 380, 378 + ((n - 1) / 2) * 56, 372, 48);

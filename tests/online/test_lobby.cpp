@@ -490,7 +490,7 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
         ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{RightOf(q->Text(1))}}));
         ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 2000; }));
         EXPECT_EQ(FormPerguntaValendo->ValueText, "1000") << "no value is announced to a player who watches";
-        EXPECT_TRUE(FormGAME->lblUnique->isVisible());
+        EXPECT_TRUE(FormGAME->lblAssistindo->isVisible());
         for (TPictureButton* b : {FormGAME->pnbParar, FormGAME->pnbCartas, FormGAME->pnbPlacas,
                                   FormGAME->pnbUniversitarios, FormGAME->pnbPular[0]})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();

@@ -171,7 +171,7 @@ void Enter(Seat& s, const std::string& login, const std::string& nick, bool reme
 
 // The next question on both: the screens that come to the front, watched on both desktops
 // at once, are the prize screen and then the question screen over it.
-void NextQuestion(std::vector<Seat*> seats, const std::string& worth) {
+void NextQuestion(std::vector<Seat*> seats, const std::string& worth, const Seat* watcher = nullptr) {
     std::vector<std::vector<std::string>> tops(seats.size());
     for (int i = 0; i < 600; ++i) {
         bool all = true;
@@ -189,6 +189,13 @@ void NextQuestion(std::vector<Seat*> seats, const std::string& worth) {
     }
     for (size_t k = 0; k < seats.size(); ++k) {
         const auto& seen = tops[k];
+        if (seats[k] == watcher) {
+            // Out of the match: no value is announced to him, he watches the question.
+            EXPECT_TRUE(!seen.empty() && seen.back() == "FormGAME")
+                << watcher->name << " at " << worth << ": " << testing::PrintToString(seen);
+            EXPECT_TRUE(watcher->WaitLog("ONLINE: out of the match, watching"));
+            continue;
+        }
         const auto prize = std::find(seen.begin(), seen.end(), "FormPerguntaValendo");
         EXPECT_TRUE(prize != seen.end() && !seen.empty() && seen.back() == "FormGAME" &&
                     std::find(prize, seen.end(), "FormGAME") != seen.end())
@@ -300,7 +307,7 @@ TEST(TwoClients, MeetInARoomAndPlayAMatch) {
     ASSERT_TRUE(ana.WaitLog("ONLINE: Bruno answered wrong"));
 
     // 3000: Ana asks the students and stops; both see the results, then the lobby again.
-    NextQuestion({&ana, &bruno}, "3000");
+    NextQuestion({&ana, &bruno}, "3000", &bruno);
     ana.Click(game::students);
     ASSERT_TRUE(ana.WaitTop("FormPOPUP"));
     ASSERT_TRUE(ana.WaitLog("ONLINE: lifeline \"h\" granted"));
