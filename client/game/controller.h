@@ -12,6 +12,8 @@
 class TGameController {
   public:
     virtual ~TGameController() = default;
+    // The players' slots, the ladder's values and the lifelines the screen shows.
+    virtual TGameSession& Game() = 0;
     // The room's chat and the online background are shown.
     virtual bool Shared() const = 0;
     // The player confirmed answer `n` (1-4), confirmed his stop, ran out of time.
@@ -30,6 +32,7 @@ class TGameController {
 // The local game: the database's question, the rules' draws, verdicts at once.
 class TLocalGame : public TGameController {
   public:
+    TGameSession& Game() override;
     bool Shared() const override { return false; }
     void Answer(int n) override;
     void Stop() override;

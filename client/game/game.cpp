@@ -14,7 +14,6 @@
 #include "random.h"
 #include "sound.h"
 #include "text.h"
-#include "zfdata.h"
 
 #include <QCloseEvent>
 #include <QLCDNumber>
@@ -196,25 +195,25 @@ void TFormGAME::FormShow() {
     pnbNAO->hide();
     lblAssistindo->hide();
 
-    Turn.Begin(ZfData->Current().InGame, static_cast<uint32_t>(Rng()()));
+    Turn.Begin(Game().Current().InGame, static_cast<uint32_t>(Rng()()));
     ShowClock();
     SyncClock();
     tmrCurrentPlayer.start();
     CloseAllowed = false;
 
-    const bool million = ZfData->MillionQuestion();
+    const bool million = Game().MillionQuestion();
     for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]})
         b->setEnabled(!million);
     pnbParar->setEnabled(true);
     RefreshLifelines();
 
-    imgErrar->setPixmap(ValuePicture(ZfData->ValueWrong));
-    imgParar->setPixmap(ValuePicture(ZfData->ValueStop));
-    imgAcertar->setPixmap(ValuePicture(ZfData->ValueRight));
+    imgErrar->setPixmap(ValuePicture(Game().ValueWrong));
+    imgParar->setPixmap(ValuePicture(Game().ValueStop));
+    imgAcertar->setPixmap(ValuePicture(Game().ValueRight));
 
     if (MusicChannel) {
         // A shared game's ladder is the server's: any of the suspense tracks.
-        const int track = shared ? 1 + Random(3) : ZfData->LadderLevel;
+        const int track = shared ? 1 + Random(3) : Game().LadderLevel;
         MusicChannel->PlayMusic("suspense0" + std::to_string(track), true);
         MusicChannel->SetVolume(150);
     }
@@ -244,8 +243,8 @@ void TFormGAME::ShowAnswerMark(bool visible) {
 }
 
 void TFormGAME::RefreshLifelines() {
-    if (ZfData->MillionQuestion()) return;
-    const TPlayerSlot& slot = ZfData->Current();
+    if (Game().MillionQuestion()) return;
+    const TPlayerSlot& slot = Game().Current();
     pnbUniversitarios->setEnabled(slot.Students > 0);
     pnbPlacas->setEnabled(slot.Signs > 0);
     pnbCartas->setEnabled(slot.Cards > 0);
@@ -254,7 +253,7 @@ void TFormGAME::RefreshLifelines() {
 }
 
 void TFormGAME::ApplyAnswer(bool right, int slot) {
-    if (ZfData->ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
+    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
 }
 
 void TFormGAME::PlayVerdict(bool right) {
@@ -263,7 +262,7 @@ void TFormGAME::PlayVerdict(bool right) {
 }
 
 void TFormGAME::ApplyStop(int n) {
-    if (ZfData->ApplyStop(n)) PlayStop();
+    if (Game().ApplyStop(n)) PlayStop();
 }
 
 void TFormGAME::PlayStop() {
@@ -332,7 +331,7 @@ void TFormGAME::tmrQuestionTimer() {
     case TTurn::TTick::Tampered:
         // Someone changed the countdown from outside: the turn is lost.
         SyncClock();
-        ZfData->ApplyForfeit(ZfData->CurrentPlayer);
+        Game().ApplyForfeit(Game().CurrentPlayer);
         return Finish();
     case TTurn::TTick::Expired:
         // Out of the game: the clock only ran for show.
@@ -349,7 +348,7 @@ void TFormGAME::tmrQuestionTimer() {
     ledTempo->raise();
     if (left == 30 || left == 10) PlayCue("entendeu", 3, false);
     if (left == 20) {
-        if (ZfData->Current().AllLifelinesUnused())
+        if (Game().Current().AllLifelinesUnused())
             PlayCue("recursos", 2, false);
         else
             PlayCue("entendeu", 3, false);
@@ -367,11 +366,11 @@ void TFormGAME::TimeOut() {
 
 void TFormGAME::ShowTimeOut() {
     PlayCue("tempo", 2, true);
-    ZfData->ApplyTimeOut(ZfData->CurrentPlayer);
+    Game().ApplyTimeOut(Game().CurrentPlayer);
 }
 
 void TFormGAME::pnbPararClick() {
-    if (!ZfData->Current().InGame) {
+    if (!Game().Current().InGame) {
         // Out of the game only a shared game's player is still here: he may leave the room.
         if (Controller().Shared() &&
             FormPOPUP->Confirm("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???")))
@@ -399,7 +398,7 @@ void TFormGAME::pnbPararClick() {
 
 bool TFormGAME::BeginLifeline(TLifeline kind) {
     if (!Turn.Counting()) return false;
-    if (!ZfData->LifelineAvailable(ZfData->CurrentPlayer, kind)) {
+    if (!Game().LifelineAvailable(Game().CurrentPlayer, kind)) {
         PlayCue("naoda", 0, false);
         return false;
     }
@@ -447,13 +446,13 @@ void TFormGAME::pnbUniversitariosClick() {
 }
 
 void TFormGAME::ResumeAfterSkip() {
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Skip);
+    Game().UseLifeline(Game().CurrentPlayer, TLifeline::Skip);
     RefreshLifelines();
     FinishLifeline(true);
 }
 
 void TFormGAME::ResumeAfterCards(const std::vector<int>& blanked) {
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Cards);
+    Game().UseLifeline(Game().CurrentPlayer, TLifeline::Cards);
     RefreshLifelines();
     for (int a : blanked)
         if (a >= 1 && a <= 4) lblResp[static_cast<size_t>(a - 1)]->clear();
@@ -462,7 +461,7 @@ void TFormGAME::ResumeAfterCards(const std::vector<int>& blanked) {
 }
 
 void TFormGAME::ShowSigns() {
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Signs);
+    Game().UseLifeline(Game().CurrentPlayer, TLifeline::Signs);
     std::string lines[4];
     for (int n = 0; n < 4; ++n)
         lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
@@ -472,7 +471,7 @@ void TFormGAME::ShowSigns() {
 }
 
 void TFormGAME::ShowStudents() {
-    ZfData->UseLifeline(ZfData->CurrentPlayer, TLifeline::Students);
+    Game().UseLifeline(Game().CurrentPlayer, TLifeline::Students);
     FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1),
                                  StudentAnswers.substr(2, 1));
     RefreshLifelines();
@@ -485,11 +484,11 @@ void TFormGAME::ResumeAfterRefusal() {
 }
 
 void TFormGAME::tmrCurrentPlayerTimer() {
-    if (ZfData->PlayerCount <= 1) {
+    if (Game().PlayerCount <= 1) {
         tmrCurrentPlayer.stop();
         return;
     }
-    QLabel* label = lblJog[static_cast<size_t>(ZfData->CurrentPlayer - 1)];
+    QLabel* label = lblJog[static_cast<size_t>(Game().CurrentPlayer - 1)];
     label->setVisible(!label->isVisible());
 }
 

@@ -79,6 +79,7 @@ class TFormGAME : public TClientForm {
     // Who decides the turns shown from now on; none: the local game.
     void SetController(TGameController* controller) { controller_ = controller; }
     TGameController& Controller() { return controller_ ? *controller_ : localGame_; }
+    TGameSession& Game() { return Controller().Game(); }
 
     // The answer clicked, the lifelines and the stop, as the player's clicks call them.
     void AnswerClick(int n);

@@ -17,9 +17,18 @@
 #include "clicklabel.h"
 
 bool SkipFinalMusic = false;
+
+// The player at hand has every lifeline still.
+static bool FullLifelines() {
+    return ZfData->Current().AllLifelinesUnused();
+}
 TGameHooks GameHooks;
 
 // --- the local game -----------------------------------------------------------------------
+
+TGameSession& TLocalGame::Game() {
+    return *ZfData;
+}
 
 void TLocalGame::Answer(int n) {
     FormGAME->ApplyAnswer(n == ZfData->CorrectAnswer, ZfData->CurrentPlayer);
@@ -118,7 +127,7 @@ static void AnnounceEnd(const TPlayerSlot& slot) {
         MusicChannel->SetVolume(200);
     }
     if (slot.Prize > 0)
-        FormPerguntaValendo->Announce(std::to_string(slot.Prize), true);
+        FormPerguntaValendo->Announce(std::to_string(slot.Prize), true, FullLifelines());
     else if (GameHooks.PlayFilm)
         GameHooks.PlayFilm("bagout");
     if (track) WaitForMusic();
@@ -128,7 +137,7 @@ void RunSession() {
     if (!ZfData->Start()) return; // one session at a time
     SkipFinalMusic = false;
     while (ZfData->BeginRound()) {
-        FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);
+        FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false, FullLifelines());
         while (const int n = ZfData->BeginTurn()) {
             TPlayerSlot& slot = ZfData->Players(n);
             ShowPlayerLabels();
@@ -147,7 +156,7 @@ void RunSession() {
     if (ZfData->MillionWinner()) {
         PlayOutcome("ganhou02");
         if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
-        FormPerguntaValendo->Announce(std::to_string(kMillion), true);
+        FormPerguntaValendo->Announce(std::to_string(kMillion), true, FullLifelines());
     }
     while (MusicChannel && MusicChannel->MusicPlaying()) {
         if (SkipFinalMusic) {

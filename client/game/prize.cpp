@@ -5,7 +5,6 @@
 #include "online.h"
 #include "platform.h"
 #include "sound.h"
-#include "zfdata.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,7 +45,8 @@ TFormPerguntaValendo::TFormPerguntaValendo(QWidget* parent) : TClientForm("FormP
     connect(&Timer, &QTimer::timeout, this, &TFormPerguntaValendo::SpeakValue);
 }
 
-void TFormPerguntaValendo::Announce(const std::string& valueText, bool won) {
+void TFormPerguntaValendo::Announce(const std::string& valueText, bool won, bool fullLifelines) {
+    FullLifelines = fullLifelines;
     imgBLOCK->hide();
     WonMode = won;
     lblGanhou->setText(QString::fromUtf8(won ? "Parabéns!!! Você ganhou:" : "Aí vem a pergunta valendo:"));
@@ -86,7 +86,7 @@ void TFormPerguntaValendo::SpeakValue() {
     BringToFront();
     std::string cue = ValueText;
     if (!cue.empty() && cue.size() < 9 && cue.find_first_not_of("0123456789") == std::string::npos)
-        cue = ValueCue(std::stoi(cue), ZfData && ZfData->Current().AllLifelinesUnused());
+        cue = ValueCue(std::stoi(cue), FullLifelines);
     if (!PlayCue(cue, 0, true)) WaitMilliseconds(3000);
     imgBLOCK->show();
     imgBLOCK->raise();

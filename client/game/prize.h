@@ -21,8 +21,11 @@ class TFormPerguntaValendo : public TClientForm {
     QTimer Timer;
     bool WonMode = false;
     std::string ValueText;
+    bool FullLifelines = false;
 
-    void Announce(const std::string& valueText, bool won);
+    // `fullLifelines`: the player still has every lifeline (the 100000 question is spoken
+    // another way then).
+    void Announce(const std::string& valueText, bool won, bool fullLifelines);
 
   protected:
     void showEvent(QShowEvent* event) override;

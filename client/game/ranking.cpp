@@ -97,38 +97,50 @@ bool TFormRanking::StoreRecords(const std::string& fileName, const TRecordsFile&
     return false;
 }
 
+// The session's results of the first `players` slots, best first.
+static std::vector<std::string> ResultLines(const TGameSession& game, int players) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= players; ++n) {
+        const TPlayerSlot& slot = game.Players(n);
+        if (slot.Prize > 0) lines.push_back(RecordLine(slot.Prize, slot.Questions, slot.Name));
+    }
+    SortRecords(lines);
+    return lines;
+}
+
 void TFormRanking::ShowRecords(bool recordMode) {
     pnbVoltar->setVisible(!recordMode);
-    if (!recordMode && ZfData) ZfData->Online = false;
     sgdScore->clearContents();
-    const bool online = ZfData && ZfData->Online;
     const std::string file = AppFile("zfmg.dat");
-    const TRecordsFile found = online ? TRecordsFile{} : ReadRecordsFile(file);
+    const TRecordsFile found = ReadRecordsFile(file);
     std::vector<std::string> stored = found.lines;
     if (found.state == TRecordsFile::TState::Damaged || found.state == TRecordsFile::TState::Unreadable)
         LogLine("RECORDS: zfmg.dat " + found.why);
 
-    int players = ZfData ? ZfData->PlayerCount : 0;
+    const int players = ZfData ? ZfData->PlayerCount : 0;
     if (recordMode) {
-        if (online) players = kMaxPlayers;
-        std::vector<std::string> session;
-        for (int n = 1; n <= players; ++n) {
-            const TPlayerSlot& slot = ZfData->Players(n);
-            if (slot.Prize > 0) session.push_back(RecordLine(slot.Prize, slot.Questions, slot.Name));
-        }
-        SortRecords(session);
+        const std::vector<std::string> session = ResultLines(*ZfData, players);
         ShowLines(session);
-        if (!online) {
-            stored.insert(stored.end(), session.begin(), session.end());
-            SortRecords(stored);
-            if (stored.size() > 10) stored.erase(stored.begin(), stored.end() - 10);
-            StoreRecords(file, found, stored);
-        }
+        stored.insert(stored.end(), session.begin(), session.end());
+        SortRecords(stored);
+        if (stored.size() > 10) stored.erase(stored.begin(), stored.end() - 10);
+        StoreRecords(file, found, stored);
     } else {
         ShowLines(stored);
     }
     if (recordMode && players < 2) return; // a single player's result is only stored
-    if (recordMode) TimerClose.start();
+    ShowTable(recordMode);
+}
+
+void TFormRanking::ShowMatchResults(const TGameSession& match) {
+    pnbVoltar->hide();
+    sgdScore->clearContents();
+    ShowLines(ResultLines(match, kMaxPlayers));
+    ShowTable(true);
+}
+
+void TFormRanking::ShowTable(bool closesItself) {
+    if (closesItself) TimerClose.start();
     ShowModal();
     TimerClose.stop();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "form.h"
+#include "gamesession.h"
 #include "records.h"
 
 #include <QTimer>
@@ -21,11 +22,15 @@ class TFormRanking : public TClientForm {
     TPictureButton* pnbVoltar;
     QTimer TimerClose;
 
-    // View mode: the stored table. Record mode: the session's results, stored unless online.
+    // The records table (`recordMode`: the local session's results stored into it first).
     void ShowRecords(bool recordMode);
+    // An online match's results, all eight slots; nothing is stored.
+    void ShowMatchResults(const TGameSession& match);
 
   private:
     void ShowLines(const std::vector<std::string>& lines);
+    // Shown until closed (or, for results, until its timer closes it).
+    void ShowTable(bool closesItself);
     // Stores the table; a file that could not be read is first kept aside. False, with the
     // log and the player told, when the results could not be saved.
     bool StoreRecords(const std::string& fileName, const TRecordsFile& found,

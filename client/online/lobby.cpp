@@ -61,18 +61,6 @@ const char* kChatStyle =
 
 } // namespace
 
-TOnlineSession& RoomSession() {
-    static std::unique_ptr<TOnlineSession> session;
-    static TGameSession* on = nullptr;
-    if (!session || on != ZfData.get()) {
-        on = ZfData.get();
-        session = std::make_unique<TOnlineSession>(
-            *ZfData, [](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); },
-            [](const std::string& line) { LogLine(line); });
-    }
-    return *session;
-}
-
 // --- the receive thread -------------------------------------------------------------------
 
 TClientThread::TClientThread() : thread_([this] { Execute(); }) {}
@@ -168,7 +156,8 @@ void TClientThread::Execute() {
 
 // --- the lobby ----------------------------------------------------------------------------
 
-TFormLobby::TFormLobby(QWidget* parent) : TClientForm("FormLobby", parent) {
+TFormLobby::TFormLobby(QWidget* parent, TOnlineSession& session)
+    : TClientForm("FormLobby", parent), session_(session), match_(session, [this] { pnbVoltarClick(); }) {
     using namespace layout::lobby;
     SetBackground("images\\lobby.jpg");
     lblSala = new QLabel(this);
@@ -281,15 +270,15 @@ void TFormLobby::showEvent(QShowEvent* event) {
 void TFormLobby::done(int result) {
     // Ending the program leaves the room, so the others are not held up by a seat that
     // no longer answers.
-    if (QuitRequested() && RoomSession().State() != TOnlineSession::TState::Outside) RoomSession().Leave();
+    if (QuitRequested() && session_.State() != TOnlineSession::TState::Outside) session_.Leave();
     ReceiveThread.Pause();
     TimerBroken.stop();
-    RoomSession().LeaveRoomState();
+    session_.LeaveRoomState();
     TClientForm::done(result);
 }
 
 void TFormLobby::Enter() {
-    TOnlineSession& session = RoomSession();
+    TOnlineSession& session = session_;
     session.PlayerId = TcpParams.PlayerId;
     session.Nick = TcpParams.Nick;
     session.ServerPackages.clear();
@@ -305,16 +294,16 @@ void TFormLobby::Enter() {
 
 void TFormLobby::Run() {
     Enter();
-    LogLine("ONLINE: in the room \"" + RoomSession().RoomName + "\"");
+    LogLine("ONLINE: in the room \"" + session_.RoomName + "\"");
     raise();
     ShowModal();
     ReceiveThread.WaitPaused();
-    RoomSession().SetView(nullptr);
+    session_.SetView(nullptr);
     LogLine("ONLINE: out of the room");
 }
 
 void TFormLobby::CloseAll() {
-    RoomSession().LeaveRoomState();
+    session_.LeaveRoomState();
     if (FormGAME) {
         FormGAME->CloseAllowed = true;
         if (FormGAME->isVisible()) FormGAME->CloseScreen();
@@ -333,16 +322,16 @@ void TFormLobby::Say(const char* title, const QString& text) {
 }
 
 void TFormLobby::RefreshAdminButtons() {
-    const bool admin = RoomSession().OwnsRoom();
+    const bool admin = session_.OwnsRoom();
     pnbAdicionar->setEnabled(admin);
     if (admin) pnbRemover->setEnabled(lbxPackagesSelected->count() > 0);
 }
 
 void TFormLobby::ShowPlayers() {
-    const TOnlineSession& session = RoomSession();
+    const TOnlineSession& session = session_;
     int count = 0;
     for (int n = 1; n <= kMaxPlayers; ++n) {
-        const TPlayerSlot& slot = ZfData->Players(n);
+        const TPlayerSlot& slot = session_.Game.Players(n);
         const size_t i = static_cast<size_t>(n - 1);
         if (slot.Active) {
             lblPlayer[i]->setText(FromCp1252(slot.Name));
@@ -371,7 +360,7 @@ void TFormLobby::AddChatLine(const std::string& line) {
 }
 
 bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
-    return RoomSession().Receive(code, body) != TOnlineSession::TResult::Unreadable;
+    return session_.Receive(code, body) != TOnlineSession::TResult::Unreadable;
 }
 
 void TFormLobby::Post(uint8_t code, const std::string& body) {
@@ -413,7 +402,7 @@ void TFormLobby::Drain() {
 
 void TFormLobby::PlayersChanged() {
     ShowPlayers();
-    if (!RoomSession().StartPending()) pnbReady->setEnabled(true);
+    if (!session_.StartPending()) pnbReady->setEnabled(true);
 }
 
 void TFormLobby::ChatLine(const std::string& line) {
@@ -421,7 +410,7 @@ void TFormLobby::ChatLine(const std::string& line) {
 }
 
 void TFormLobby::PackagesChanged() {
-    const TOnlineSession& session = RoomSession();
+    const TOnlineSession& session = session_;
     lbxPackagesSelected->clear();
     for (int64_t number : session.ChosenPackages)
         for (const auto& package : session.ServerPackages)
@@ -481,7 +470,7 @@ void TFormLobby::PlayerClick(int n) {
     clicked->setStyleSheet(kNameStyle.arg("yellow"));
     const std::string name = ToCp1252(clicked->text());
     for (int s = 1; s <= kMaxPlayers; ++s) {
-        const TPlayerSlot& slot = ZfData->Players(s);
+        const TPlayerSlot& slot = session_.Game.Players(s);
         if (slot.Name == name && slot.Id != TcpParams.PlayerId) {
             KickTarget = slot.Id;
             break;
@@ -492,19 +481,19 @@ void TFormLobby::PlayerClick(int n) {
 
 void TFormLobby::pnbKICKClick() {
     if (KickTarget != 0) {
-        RoomSession().Kick(KickTarget);
+        session_.Kick(KickTarget);
         KickTarget = 0;
     }
     pnbKICK->setEnabled(false);
 }
 
 void TFormLobby::pnbReadyClick() {
-    RoomSession().ToggleReady();
+    session_.ToggleReady();
     pnbReady->setEnabled(false);
 }
 
 void TFormLobby::pnbINICIARClick() {
-    if (!RoomSession().Start()) return;
+    if (!session_.Start()) return;
     // Until the server answers: the first question, or why it would not start.
     for (TPictureButton* b : {pnbKICK, pnbINICIAR, pnbVoltar, pnbReady})
         b->setEnabled(false);
@@ -512,7 +501,7 @@ void TFormLobby::pnbINICIARClick() {
 
 void TFormLobby::pnbVoltarClick() {
     pnbVoltar->setEnabled(false);
-    if (!RoomSession().Leave()) return CloseAll();
+    if (!session_.Leave()) return CloseAll();
     if (!ReceiveThread.Ended()) return; // the server's confirmation closes the lobby
     // Nobody reads for the lobby any more: its confirmation is read here, so the room
     // browser does not take it for the answer to its own next request.
@@ -530,18 +519,18 @@ void TFormLobby::pnbAdicionarClick() {
     if (!line) return;
     if (!lbxPackagesSelected->findItems(line->text(), Qt::MatchExactly).isEmpty()) return;
     const int64_t number = PackageNumber(line->text());
-    if (number >= 0) RoomSession().AddPackage(number);
+    if (number >= 0) session_.AddPackage(number);
 }
 
 void TFormLobby::pnbRemoverClick() {
     QListWidgetItem* line = lbxPackagesSelected->currentItem();
     if (lbxPackagesSelected->count() == 0 || !line) return;
     const int64_t number = PackageNumber(line->text());
-    if (number >= 0) RoomSession().RemovePackage(number);
+    if (number >= 0) session_.RemovePackage(number);
 }
 
 void TFormLobby::pnbEnviarClick() {
     if (EditIsBlank(tedChat, true)) return;
-    RoomSession().SendChat(ToCp1252(tedChat->text()));
+    session_.SendChat(ToCp1252(tedChat->text()));
     tedChat->clear();
 }

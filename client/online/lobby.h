@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +66,10 @@ class TClientThread {
 // session; its verdicts and help come back through the lobby.
 class TOnlineGame : public TGameController {
   public:
+    // `leave`: the lobby's back action.
+    TOnlineGame(TOnlineSession& session, std::function<void()> leave)
+        : session_(session), leave_(std::move(leave)) {}
+    TGameSession& Game() override { return session_.Game; }
     bool Shared() const override { return true; }
     void Answer(int n) override;
     void Stop() override;
@@ -72,11 +77,17 @@ class TOnlineGame : public TGameController {
     void Lifeline(TLifeline kind) override;
     void Chat(const std::string& text) override;
     bool LeaveRoom() override;
+
+  private:
+    TOnlineSession& session_;
+    std::function<void()> leave_;
 };
 
 // The match on the question screen: what the session reports of the match, shown.
 class TMatchScreen {
   public:
+    TMatchScreen(TOnlineSession& session, std::function<void()> leave)
+        : session_(session), game_(session, std::move(leave)) {}
     void Question(bool newMatch);
     void Verdict(int slot, bool right, bool own);
     void Stopped(int slot, bool own);
@@ -90,13 +101,15 @@ class TMatchScreen {
 
   private:
     void ShowQuestion();
+    TOnlineSession& session_;
     TOnlineGame game_;
 };
 
 class TFormLobby : public TClientForm, private TOnlineView {
     Q_OBJECT
   public:
-    explicit TFormLobby(QWidget* parent);
+    // `session`: the room's conversation this lobby shows and speaks through.
+    TFormLobby(QWidget* parent, TOnlineSession& session);
     ~TFormLobby() override;
 
     QLabel* lblSala;
@@ -181,6 +194,7 @@ class TFormLobby : public TClientForm, private TOnlineView {
     // A message of the lobby in the pop-up, waiting for its OK.
     void Say(const char* title, const QString& text);
 
+    TOnlineSession& session_;
     TMatchScreen match_;
     struct TArrival {
         bool broken;
@@ -193,7 +207,3 @@ class TFormLobby : public TClientForm, private TOnlineView {
   public:
     TClientThread ReceiveThread;
 };
-
-// The room-server conversation of the room the player is in, over the transport, on the
-// slots of ZfData.
-TOnlineSession& RoomSession();

@@ -12,51 +12,47 @@
 #include "prize.h"
 #include "ranking.h"
 #include "sound.h"
-#include "zfdata.h"
 
 #include <QLabel>
 
 void TOnlineGame::Answer(int n) {
-    RoomSession().Answer(n); // the verdict comes with the server's AnswerResult
+    session_.Answer(n); // the verdict comes with the server's AnswerResult
 }
 
 void TOnlineGame::Stop() {
-    RoomSession().Stop();
+    session_.Stop();
 }
 
 void TOnlineGame::TimeOut() {
-    RoomSession().TimeOut();
+    session_.TimeOut();
     FormGAME->ShowTimeOut();
 }
 
 void TOnlineGame::Lifeline(TLifeline kind) {
-    RoomSession().AskLifeline(kind);
+    session_.AskLifeline(kind);
 }
 
 void TOnlineGame::Chat(const std::string& text) {
-    RoomSession().SendChat(text);
+    session_.SendChat(text);
 }
 
 bool TOnlineGame::LeaveRoom() {
-    if (FormLobby) FormLobby->pnbVoltarClick();
+    if (leave_) leave_();
     return true;
 }
 
 void TMatchScreen::ShowPlayerLine(int n, const char* colour) {
     QLabel* line = FormGAME->lblJog[static_cast<size_t>(n - 1)];
-    const TPlayerSlot& slot = ZfData->Players(n);
+    const TPlayerSlot& slot = session_.Game.Players(n);
     line->setText(FromCp1252(slot.Name + "-" + std::to_string(slot.Prize)));
     line->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
 }
 
 // The question and its four answers onto the screen.
 void TMatchScreen::ShowQuestion() {
-    const TOnlineSession& session = RoomSession();
-    ZfData->Question = session.Question;
-    ZfData->Answers = session.Answers;
-    FormGAME->lblQuestion->setText(FromCp1252(session.Question));
+    FormGAME->lblQuestion->setText(FromCp1252(session_.Question));
     for (size_t n = 0; n < 4; ++n)
-        FormGAME->lblResp[n]->setText(FromCp1252(session.Answers[n]));
+        FormGAME->lblResp[n]->setText(FromCp1252(session_.Answers[n]));
 }
 
 void TMatchScreen::Question(bool newMatch) {
@@ -66,10 +62,10 @@ void TMatchScreen::Question(bool newMatch) {
         MusicChannel->FadeDownWait(0, 10);
         MusicChannel->StopMusic();
     }
-    const int own = RoomSession().OwnSlot();
+    const int own = session_.OwnSlot();
     for (int n = 1; n <= kMaxPlayers; ++n) {
         FormGAME->lblJog[static_cast<size_t>(n - 1)]->hide();
-        const TPlayerSlot& slot = ZfData->Players(n);
+        const TPlayerSlot& slot = session_.Game.Players(n);
         if (!slot.Active) continue;
         const char* colour = !slot.InGame ? "silver" : slot.Present ? "white" : "red";
         if (n == own) colour = slot.InGame ? "yellow" : "silver";
@@ -79,9 +75,11 @@ void TMatchScreen::Question(bool newMatch) {
     FormGAME->hide();
     FormPOPUP->CloseNow();
     // A player out of the match watches the others: no value is announced to him.
-    const bool playing = own && ZfData->Players(own).InGame;
+    const TPlayerSlot* mine = own ? &session_.Game.Players(own) : nullptr;
+    const bool playing = mine && mine->InGame;
     if (playing && FormPerguntaValendo)
-        FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false);
+        FormPerguntaValendo->Announce(std::to_string(session_.Game.ValueRight), false,
+                                      mine->AllLifelinesUnused());
     FormGAME->SetController(&game_);
     FormGAME->show();
     if (!playing) {
@@ -134,7 +132,7 @@ void TMatchScreen::MatchOver(bool hadResults) {
             MusicChannel->SetVolume(200);
             MusicChannel->PlayMusic("parou", false);
         }
-        if (FormRanking) FormRanking->ShowRecords(true);
+        if (FormRanking) FormRanking->ShowMatchResults(session_.Game);
     }
     if (FormPerguntaValendo) FormPerguntaValendo->close();
 }

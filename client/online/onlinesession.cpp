@@ -20,8 +20,7 @@ int Decimal(const std::string& text) {
 
 } // namespace
 
-TOnlineSession::TOnlineSession(TGameSession& game, TSend send, TLog log)
-    : game_(game), send_(std::move(send)), log_(std::move(log)) {}
+TOnlineSession::TOnlineSession(TSend send, TLog log) : send_(std::move(send)), log_(std::move(log)) {}
 
 // Which notice is expected in which state, and what must hold before its handler runs.
 const std::vector<TOnlineSession::THandler>& TOnlineSession::Handlers() {
@@ -57,6 +56,16 @@ bool TOnlineSession::Send(TMessageId id, std::vector<TValue> fields) {
 
 // --- the room -----------------------------------------------------------------------------
 
+void TOnlineSession::ResetPlayers() {
+    for (TPlayerSlot& slot : Game.Slots)
+        slot = TPlayerSlot{};
+}
+
+void TOnlineSession::ClearPlayers() {
+    for (TPlayerSlot& slot : Game.Slots)
+        slot.Active = slot.InGame = slot.Present = false;
+}
+
 void TOnlineSession::EnterRoom(const std::string& name) {
     RoomName = name;
     ChosenPackages.clear();
@@ -72,8 +81,8 @@ void TOnlineSession::LeaveRoomState() {
 bool TOnlineSession::ApplyPlayerInfo(const TMessage& info) {
     const int n = static_cast<int>(info.Number(1));
     if (!TGameSession::ValidSlot(n)) return false;
-    game_.Online = true;
-    TPlayerSlot& slot = game_.Players(n);
+    Game.Online = true;
+    TPlayerSlot& slot = Game.Players(n);
     slot.Active = slot.Present = true;
     slot.Id = static_cast<int32_t>(info.Number(2));
     slot.Name = info.Text(3).substr(0, 20);
@@ -84,7 +93,7 @@ bool TOnlineSession::ApplyPlayerInfo(const TMessage& info) {
 
 int TOnlineSession::SlotOf(int64_t id) const {
     for (int n = 1; n <= kMaxPlayers; ++n)
-        if (game_.Players(n).Id == id) return n;
+        if (Game.Players(n).Id == id) return n;
     return 0;
 }
 
@@ -94,26 +103,26 @@ int TOnlineSession::OwnSlot() const {
 
 bool TOnlineSession::OwnsRoom() const {
     const int own = OwnSlot();
-    return own && game_.Players(own).Admin;
+    return own && Game.Players(own).Admin;
 }
 
 int TOnlineSession::PresentPlayers() const {
     int present = 0;
-    for (const TPlayerSlot& slot : game_.Slots)
+    for (const TPlayerSlot& slot : Game.Slots)
         present += slot.Present ? 1 : 0;
     return present;
 }
 
 bool TOnlineSession::StartPossible() const {
     int ready = 0;
-    for (const TPlayerSlot& slot : game_.Slots)
+    for (const TPlayerSlot& slot : Game.Slots)
         ready += slot.Present && slot.Ready ? 1 : 0;
     return RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
 }
 
 bool TOnlineSession::LifelinePending() const {
     const int own = OwnSlot();
-    return own && !game_.Players(own).LifelineFree;
+    return own && !Game.Players(own).LifelineFree;
 }
 
 // --- what arrives -------------------------------------------------------------------------
@@ -158,7 +167,7 @@ void TOnlineSession::OnKicked(const TMessage& m) {
     }
     const int n = SlotOf(id);
     if (!n) return;
-    TPlayerSlot& slot = game_.Players(n);
+    TPlayerSlot& slot = Game.Players(n);
     Log(slot.Name + " was removed from the room");
     view_->ChatLine("Servidor> \"" + slot.Name + "\" foi expulso da sala!");
     slot.InGame = slot.Active = slot.Present = false;
@@ -170,8 +179,8 @@ void TOnlineSession::OnKicked(const TMessage& m) {
 void TOnlineSession::OnReady(const TMessage& m) {
     if (const int n = SlotOf(m.Number(1))) {
         const bool ready = m.Text(2) == "1";
-        game_.Players(n).Ready = ready;
-        Log(game_.Players(n).Name + (ready ? " is ready" : " is not ready"));
+        Game.Players(n).Ready = ready;
+        Log(Game.Players(n).Name + (ready ? " is ready" : " is not ready"));
     }
     view_->PlayersChanged();
 }
@@ -192,7 +201,7 @@ void TOnlineSession::OnPlayerInfo(const TMessage& m) {
         unreadable_ = true;
         return;
     }
-    Log(game_.Players(static_cast<int>(m.Number(1))).Name + " is in the room");
+    Log(Game.Players(static_cast<int>(m.Number(1))).Name + " is in the room");
     view_->PlayersChanged();
 }
 
@@ -231,7 +240,7 @@ void TOnlineSession::OnPlayerLeft(const TMessage& m) {
             return;
         }
         for (int n = 1; n <= kMaxPlayers; ++n) {
-            TPlayerSlot& slot = game_.Players(n);
+            TPlayerSlot& slot = Game.Players(n);
             if (slot.Id == id) {
                 slot.Active = slot.Present = slot.Admin = false;
                 Log(slot.Name + " left the room");
@@ -252,14 +261,14 @@ void TOnlineSession::OnQuestion(const TMessage& m) {
     Question = m.Text(1);
     for (size_t i = 0; i < 4; ++i)
         Answers[i] = m.Text(2 + i);
-    game_.ValueWrong = static_cast<int32_t>(m.Number(6));
-    game_.ValueStop = static_cast<int32_t>(m.Number(7));
-    game_.ValueRight = static_cast<int32_t>(m.Number(8));
+    Game.ValueWrong = static_cast<int32_t>(m.Number(6));
+    Game.ValueStop = static_cast<int32_t>(m.Number(7));
+    Game.ValueRight = static_cast<int32_t>(m.Number(8));
     const bool newMatch = m.Number(9) == 1;
-    Log("a question worth " + std::to_string(game_.ValueRight) + (newMatch ? ", a new match" : ""));
+    Log("a question worth " + std::to_string(Game.ValueRight) + (newMatch ? ", a new match" : ""));
     int active = 0;
     for (int n = 1; n <= kMaxPlayers; ++n) {
-        TPlayerSlot& slot = game_.Players(n);
+        TPlayerSlot& slot = Game.Players(n);
         if (newMatch) {
             if (slot.Present) slot.InGame = true;
             slot.Ready = false;
@@ -271,9 +280,9 @@ void TOnlineSession::OnQuestion(const TMessage& m) {
         }
         if (!slot.Active) continue;
         ++active;
-        if (slot.Id == PlayerId) game_.CurrentPlayer = static_cast<uint8_t>(n);
+        if (slot.Id == PlayerId) Game.CurrentPlayer = static_cast<uint8_t>(n);
     }
-    game_.PlayerCount = static_cast<uint8_t>(active);
+    Game.PlayerCount = static_cast<uint8_t>(active);
     startPending_ = false;
     state_ = TState::Match;
     view_->Question(newMatch);
@@ -285,9 +294,9 @@ void TOnlineSession::OnAnswerResult(const TMessage& m) {
     if (id == 0) return view_->ProtocolError(false);
     const int n = SlotOf(id);
     if (!n) return;
-    TPlayerSlot& slot = game_.Players(n);
+    TPlayerSlot& slot = Game.Players(n);
     Log(slot.Name + (right ? " answered right" : " answered wrong"));
-    const bool judged = game_.ApplyAnswer(n, right);
+    const bool judged = Game.ApplyAnswer(n, right);
     slot.InGame = right;
     if (!right) slot.Students = slot.Signs = slot.Cards = slot.Skips = 0;
     view_->Verdict(n, right, judged && slot.Id == PlayerId);
@@ -298,10 +307,10 @@ void TOnlineSession::OnPlayerStopped(const TMessage& m) {
     if (id == 0) return view_->ProtocolError(false);
     const int n = SlotOf(id);
     if (!n) return;
-    Log(game_.Players(n).Name + " stopped");
+    Log(Game.Players(n).Name + " stopped");
     // Out of the game with the stop's value.
-    const bool judged = game_.ApplyStop(n);
-    view_->Stopped(n, judged && game_.Players(n).Id == PlayerId);
+    const bool judged = Game.ApplyStop(n);
+    view_->Stopped(n, judged && Game.Players(n).Id == PlayerId);
 }
 
 void TOnlineSession::OnLifelineResult(const TMessage& m) {
@@ -309,7 +318,7 @@ void TOnlineSession::OnLifelineResult(const TMessage& m) {
     const bool granted = m.Marker(1) == 'c';
     const size_t kind = letter ? std::string(kLifelineLetters).find(letter) : std::string::npos;
     Log("lifeline \"" + std::string(letter ? 1 : 0, letter) + (granted ? "\" granted" : "\" refused"));
-    TPlayerSlot& slot = game_.Current();
+    TPlayerSlot& slot = Game.Current();
     slot.LifelineFree = true;
     if (kind == std::string::npos) return view_->ProtocolError(true);
     std::vector<std::string> data;
@@ -374,7 +383,7 @@ void TOnlineSession::OnRoundResults(const TMessage& m) {
     for (const auto& triple : m.groups) {
         const int n = SlotOf(std::get<int64_t>(triple[0]));
         if (!n) continue;
-        TPlayerSlot& slot = game_.Players(n);
+        TPlayerSlot& slot = Game.Players(n);
         slot.Prize = static_cast<int32_t>(std::get<int64_t>(triple[1]));
         slot.Questions = static_cast<uint16_t>(std::get<int64_t>(triple[2]));
         Log("result of " + slot.Name + ": " + std::to_string(slot.Prize) + " in " +
@@ -429,7 +438,7 @@ bool TOnlineSession::TimeOut() {
 }
 
 bool TOnlineSession::AskLifeline(TLifeline kind) {
-    TPlayerSlot& slot = game_.Current();
+    TPlayerSlot& slot = Game.Current();
     if (!slot.LifelineFree) return false;
     const char letter = kLifelineLetters[static_cast<size_t>(kind)];
     if (!Send(M::LifelineRequest, {kConfirmed, std::string(1, letter)})) return false;

@@ -66,8 +66,11 @@ class TOnlineSession {
     using TSend = std::function<bool(uint8_t code, const std::string& body)>;
     using TLog = std::function<void(const std::string& line)>;
 
-    // `game` holds the eight player slots and the match's values.
-    TOnlineSession(TGameSession& game, TSend send, TLog log = nullptr);
+    explicit TOnlineSession(TSend send, TLog log = nullptr);
+
+    // The room's eight player slots and the match's values, the online game the question
+    // screen shows.
+    TGameSession Game;
 
     void SetView(TOnlineView* view) { view_ = view ? view : &silent_; }
     // Where the messages go; the one it replaces is returned.
@@ -92,7 +95,11 @@ class TOnlineSession {
     std::string Question;
     std::array<std::string, 4> Answers;
 
-    // A room entered: every slot empty, nothing chosen.
+    // Every slot emptied for a room: nobody in it, lifelines back to their counts.
+    void ResetPlayers();
+    // Nobody present any more (the room browser is shown again).
+    void ClearPlayers();
+    // A room entered: nothing chosen yet; the slots are as the room's PlayerInfo left them.
     void EnterRoom(const std::string& name);
     // Out of the room again (the browser reads from here on).
     void LeaveRoomState();
@@ -153,7 +160,6 @@ class TOnlineSession {
     void OnLifelineResult(const TMessage&);
     void OnRoundResults(const TMessage&);
 
-    TGameSession& game_;
     TSend send_;
     TLog log_;
     TOnlineView silent_;

@@ -111,44 +111,14 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name, const QRect& where, i
 
 // --- the player slots ---------------------------------------------------------------------
 
-void ResetRoomPlayers() {
-    if (!ZfData) return;
-    for (int n = 1; n <= kMaxPlayers; ++n) {
-        TPlayerSlot& slot = ZfData->Players(n);
-        slot = TPlayerSlot{};
-    }
+// The player in his slot from a PlayerInfo the room server sent; false when it is not one.
+static bool ApplyPlayerInfo(TOnlineSession& session, const std::string& body) {
+    const auto info = ReadBody(TMessageId::PlayerInfo, body, false);
+    return info && info->Marker(0) == 'c' && session.ApplyPlayerInfo(*info);
 }
 
-bool ApplyPlayerInfo(const std::string& fields) {
-    if (!ZfData) return false;
-    std::string rest = fields;
-    try {
-        const int64_t n = UnpackNumber(CutToken(rest, '\t'));
-        if (!TGameSession::ValidSlot(static_cast<int>(n))) return false;
-        const int64_t id = UnpackNumber(CutToken(rest, '\t'));
-        const std::string nick = CutToken(rest, '\t');
-        const int64_t admin = UnpackNumber(CutToken(rest, '\t'));
-        const int64_t ready = UnpackNumber(CutToken(rest, '\t'));
-        ZfData->Online = true;
-        TPlayerSlot& slot = ZfData->Players(static_cast<int>(n));
-        slot.Active = slot.Present = true;
-        slot.Id = static_cast<int32_t>(id);
-        slot.Name = nick.substr(0, 20);
-        slot.Admin = admin != 0;
-        slot.Ready = ready != 0;
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
-
-void ClearRoomState() {
-    if (ZfData)
-        for (int n = 1; n <= kMaxPlayers; ++n) {
-            TPlayerSlot& slot = ZfData->Players(n);
-            slot.Active = slot.InGame = slot.Present = false;
-            QCoreApplication::processEvents();
-        }
+void ClearRoomState(TOnlineSession& session) {
+    session.ClearPlayers();
     if (FormLobby) {
         FormLobby->lbxPackagesSelected->clear();
         FormLobby->tmmChat->clear();
@@ -158,7 +128,8 @@ void ClearRoomState() {
 
 // --- the room browser ---------------------------------------------------------------------
 
-TFormLobbyJoin::TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", parent) {
+TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session)
+    : TClientForm("FormLobbyJoin", parent), session_(session) {
     using namespace layout::rooms;
     SetBackground("images\\salas.jpg");
     const char* info = "color: white; font: bold 16px 'Liberation Sans';";
@@ -186,7 +157,7 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent) : TClientForm("FormLobbyJoin", p
         lblNICK->setText(FromCp1252(TcpParams.Nick) + " [" + QString::number(TcpParams.PlayerId) + "]");
         lblRanking->setText(QString::number(TcpParams.Ranking));
         lblSelecionada->clear();
-        ClearRoomState();
+        ClearRoomState(session_);
         pnbAtualizarClick();
     });
 }
@@ -266,7 +237,7 @@ void TFormLobbyJoin::EnableButtons(bool enabled) {
 
 void TFormLobbyJoin::pnbCriarPartidaClick() {
     const TBusy busy(busy_);
-    ClearRoomState();
+    ClearRoomState(session_);
     if (FormCriarPartida) FormCriarPartida->ShowModal();
     repaint();
     WaitMilliseconds(500);
@@ -278,7 +249,7 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
         !stgRooms->item(0, 1) || stgRooms->item(0, 1)->text().trimmed().isEmpty())
         return;
     const TBusy busy(busy_);
-    ClearRoomState();
+    ClearRoomState(session_);
     std::string line = RoomLines[static_cast<size_t>(SelectedRoom)];
     CutToken(line, '\t'); // name
     const std::string flag = CutToken(line, '\t');
@@ -297,7 +268,7 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
     Tcp->Send(TMessageId::JoinRoomRequest,
               {std::string("c"), int64_t{std::strtoll(room.c_str(), nullptr, 10)}, password});
     if (FormPOPUP) FormPOPUP->CloseNow();
-    ResetRoomPlayers();
+    session_.ResetPlayers();
     ReceiveJoin();
     EnableButtons(true);
     repaint();
@@ -308,12 +279,12 @@ void TFormLobbyJoin::pnbEntrarPartidaClick() {
 void TFormLobbyJoin::ReceiveJoin() {
     for (;;) {
         if (!ReceiveFrame()) return Message(kCommErrorTitle, kServerOffText);
-        std::string body = Tcp->LastBody;
-        const bool confirmed = CutToken(body, '\t').substr(0, 1) == "c";
         if (Tcp->LastCode == CodeOf(TMessageId::PlayerInfo)) {
-            if (!confirmed || !ApplyPlayerInfo(body)) return Message(kCommErrorTitle, kListProblem);
+            if (!ApplyPlayerInfo(session_, Tcp->LastBody)) return Message(kCommErrorTitle, kListProblem);
             continue;
         }
+        std::string body = Tcp->LastBody;
+        const bool confirmed = CutToken(body, '\t').substr(0, 1) == "c";
         if (Tcp->LastCode != CodeOf(TMessageId::JoinRoomReply))
             return Message(kCommErrorTitle, "A lista de jogadores não é válida ou servidor desligado!");
         if (!confirmed) return Message(kCommErrorTitle, kListProblem);
@@ -340,7 +311,8 @@ void TFormLobbyJoin::ReceiveJoin() {
 
 // --- creating a room ----------------------------------------------------------------------
 
-TFormCriarPartida::TFormCriarPartida(QWidget* parent) : TAccountForm("FormCriarPartida", parent, {400, 300}) {
+TFormCriarPartida::TFormCriarPartida(QWidget* parent, TOnlineSession& session)
+    : TAccountForm("FormCriarPartida", parent, {400, 300}), session_(session) {
     using namespace layout::createroom;
     SetBackground("images\\criarsala.jpg");
     tedNomeDaSala = new QLineEdit(this);
@@ -415,10 +387,8 @@ void TFormCriarPartida::pngbINICIARClick() {
     };
     if (!ReceiveFrame()) return fail(kServerOffText);
     if (Tcp->LastCode != CodeOf(TMessageId::PlayerInfo)) return fail("Resposta do Servidor não esperada!");
-    std::string body = Tcp->LastBody;
-    if (CutToken(body, '\t').substr(0, 1) != "c") return fail(kListProblem);
-    ResetRoomPlayers();
-    ApplyPlayerInfo(body);
+    session_.ResetPlayers();
+    if (!ApplyPlayerInfo(session_, Tcp->LastBody)) return fail(kListProblem);
     hide();
     if (FormLobby) {
         FormLobby->lblSala->setText(tedNomeDaSala->text());

@@ -5,6 +5,7 @@
 
 #include "form.h"
 #include "login.h"
+#include "onlinesession.h"
 
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -18,18 +19,13 @@ class QLineEdit;
 class QTableWidget;
 class TPictureButton;
 
-// Every slot emptied for a room: nobody in it, lifelines back to their counts.
-void ResetRoomPlayers();
-// The fields of a PlayerInfo after its status marker: the player in his slot. False for a
-// body that is not one (a slot outside 1-8, a field that is not a number).
-bool ApplyPlayerInfo(const std::string& fields);
 // Nobody present, and the lobby's chosen packages and both chats emptied.
-void ClearRoomState();
+void ClearRoomState(TOnlineSession& session);
 
 class TFormLobbyJoin : public TClientForm {
     Q_OBJECT
   public:
-    explicit TFormLobbyJoin(QWidget* parent);
+    TFormLobbyJoin(QWidget* parent, TOnlineSession& session);
 
     QTableWidget* stgRooms;
     QLabel* lblNICK;
@@ -63,12 +59,13 @@ class TFormLobbyJoin : public TClientForm {
     void Watch();
     // Above 0 while the browser's own exchanges, or the forms they show, read the connection.
     int busy_ = 0;
+    TOnlineSession& session_; // the players of the room it enters
 };
 
 class TFormCriarPartida : public TAccountForm {
     Q_OBJECT
   public:
-    explicit TFormCriarPartida(QWidget* parent);
+    TFormCriarPartida(QWidget* parent, TOnlineSession& session);
 
     QLineEdit* tedNomeDaSala;
     QLineEdit* edtSenha;
@@ -83,6 +80,9 @@ class TFormCriarPartida : public TAccountForm {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    TOnlineSession& session_; // the players of the room it opens
 };
 
 class TFormSenha : public TClientForm {

@@ -7,11 +7,13 @@
 #include "gameforms.h"
 #include "hooks.h"
 #include "instance.h"
+#include "logfile.h"
 #include "mainmenu.h"
 #include "onlineforms.h"
 #include "platform.h"
 #include "popup.h"
 #include "settings.h"
+#include "transport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -73,6 +75,10 @@ int ClientMain(QApplication& app) {
         return 1;
     }
 
+    // The room's conversation, over the transport the session sequence opens; the online
+    // screens show it.
+    TOnlineSession online([](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); },
+                          [](const std::string& line) { LogLine(line); });
     FormBG = new TFormBG();
     dmMain = new TdmMain(FormBG);
     FormMain = new TFormMain(FormBG);
@@ -80,11 +86,11 @@ int ClientMain(QApplication& app) {
     FormGAME = new TFormGAME(FormBG);
     FormLogin = new TFormLogin(FormBG);
     FormCreditos = new TFormCreditos(FormBG);
-    FormLobbyJoin = new TFormLobbyJoin(FormBG);
+    FormLobbyJoin = new TFormLobbyJoin(FormBG, online);
     FormRanking = new TFormRanking(FormBG);
     FormPerguntaValendo = new TFormPerguntaValendo(FormBG);
-    FormCriarPartida = new TFormCriarPartida(FormBG);
-    FormLobby = new TFormLobby(FormBG);
+    FormCriarPartida = new TFormCriarPartida(FormBG, online);
+    FormLobby = new TFormLobby(FormBG, online);
     FormCine = new TFormCine(FormBG);
     FormPOPUP = new TFormPOPUP(FormBG);
     FormNovaConta = new TFormNovaConta(FormBG);

@@ -9,8 +9,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TGameSession game;
-    TOnlineSession session(game, [](uint8_t, const std::string&) { return true; });
+    TOnlineSession session([](uint8_t, const std::string&) { return true; });
+    const TGameSession& game = session.Game;
     session.PlayerId = 5;
     session.Nick = "Aninha";
     session.ServerPackages = {{1, "1)Pacote"}, {7, "7)Teste"}};

@@ -278,10 +278,10 @@ TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
     TSoundRecorder recorder;
     SoundRecorder = &recorder;
     ZfData->CurrentPlayer = 1;
-    FormPerguntaValendo->Announce("100000", false);
+    FormPerguntaValendo->Announce("100000", false, ZfData->Current().AllLifelinesUnused());
     ZfData->Players(1).Skips = 2;
-    FormPerguntaValendo->Announce("100000", false);
-    FormPerguntaValendo->Announce("50000", true); // shown already: a prize is congratulated
+    FormPerguntaValendo->Announce("100000", false, ZfData->Current().AllLifelinesUnused());
+    FormPerguntaValendo->Announce("50000", true, false); // shown already: a prize is congratulated
     FormPerguntaValendo->close();
     SoundRecorder = nullptr;
     EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"100000b", "100000a", "parabens"}));

@@ -177,6 +177,9 @@ class Peer {
     std::thread thread_;
 };
 
+// The room's conversation the online screens show.
+inline std::unique_ptr<TOnlineSession> Session;
+
 class OnlineScreens : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -188,10 +191,12 @@ class OnlineScreens : public testing::Test {
         FormLogin = new TFormLogin(nullptr);
         FormNovaConta = new TFormNovaConta(nullptr);
         FormServersList = new TFormServersList(nullptr);
-        FormLobbyJoin = new TFormLobbyJoin(nullptr);
-        FormCriarPartida = new TFormCriarPartida(nullptr);
+        Session = std::make_unique<TOnlineSession>(
+            [](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); });
+        FormLobbyJoin = new TFormLobbyJoin(nullptr, *Session);
+        FormCriarPartida = new TFormCriarPartida(nullptr, *Session);
         FormSenha = new TFormSenha(nullptr);
-        FormLobby = new TFormLobby(nullptr);
+        FormLobby = new TFormLobby(nullptr, *Session);
         FormGAME = new TFormGAME(nullptr);
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);

@@ -30,7 +30,7 @@ QString LineColour(int slot) {
 
 // The right answer picked and confirmed on the question screen.
 void AnswerRight() {
-    const int right = RightOf(ZfData->Question);
+    const int right = RightOf(Session->Question);
     QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(right - 1)], Qt::LeftButton);
     QTest::mouseClick(FormGAME->pnbSIM, Qt::LeftButton);
 }
@@ -48,21 +48,22 @@ void JoinFirstRoom(RoomPlayer& p) {
     ASSERT_TRUE(p.tcp.Await(M::JoinRoomReply));
     ASSERT_TRUE(Until([&] {
         for (int n = 1; n <= 8; ++n)
-            if (ZfData->Players(n).Name == p.nick) return true;
+            if (Session->Game.Players(n).Name == p.nick) return true;
         return false;
     }));
 }
 
 // Slot 1 is the user, "Aninha", id 5; slot 2 "Bruno", id 6, the owner.
 void SeatTwoPlayers() {
-    ResetRoomPlayers();
-    ClearRoomState();
+    Session->ResetPlayers();
+    ClearRoomState(*Session);
     TcpParams.PlayerId = 5;
     TcpParams.Nick = "Aninha";
-    ASSERT_TRUE(ApplyPlayerInfo(PackNumber(1) + "\t" + PackNumber(5) + "\tAninha\t" + PackNumber(0) + "\t" +
-                                PackNumber(0)));
-    ASSERT_TRUE(ApplyPlayerInfo(PackNumber(2) + "\t" + PackNumber(6) + "\tBruno\t" + PackNumber(1) + "\t" +
-                                PackNumber(1)));
+    for (const auto& [slot, id, nick, owner] : {std::tuple{1, 5, "Aninha", 0}, std::tuple{2, 6, "Bruno", 1}})
+        ASSERT_TRUE(Session->ApplyPlayerInfo({TMessageId::PlayerInfo,
+                                              {std::string("c"), int64_t{slot}, int64_t{id},
+                                               std::string(nick), int64_t{owner}, int64_t{owner}},
+                                              {}}));
     FormLobby->Enter();
 }
 
@@ -141,7 +142,7 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
         QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton); // chosen once only
         ASSERT_TRUE(Until([] { return FormLobby->lbxPackagesSelected->count() == 1; }));
         ASSERT_TRUE(carla.tcp.Send(M::ReadyRequest, Confirm()));
-        ASSERT_TRUE(Until([] { return ZfData->Players(3).Ready; }));
+        ASSERT_TRUE(Until([] { return Session->Game.Players(3).Ready; }));
         Grab(FormLobby, "lobby.png");
 
         // Two leave before the match; the owner's start waits for everyone present.
@@ -151,21 +152,22 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
         EXPECT_TRUE(ChatHas("Servidor> \"Carla\" saiu da sala!"));
         EXPECT_TRUE(ChatHas("Servidor> \"Davi\" saiu da sala!"));
         QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return ZfData->Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
+        ASSERT_TRUE(Until([] { return Session->Game.Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
         EXPECT_FALSE(FormLobby->pnbINICIAR->isEnabled()); // Bruno is not ready yet
         ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
         ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
         QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
 
         // 1000: Ana skips and is right; so is Bruno.
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 1000; }));
         EXPECT_EQ(LineColour(1), "yellow");
         EXPECT_EQ(LineColour(2), "white");
-        const std::string first = ZfData->Question;
+        const std::string first = Session->Question;
         QTest::mouseClick(FormGAME->pnbPular[0], Qt::LeftButton);
-        ASSERT_TRUE(Until([&] { return ZfData->Question != first && ZfData->Current().LifelineFree; }));
-        EXPECT_EQ(FormGAME->lblQuestion->text(), FromCp1252(ZfData->Question));
-        EXPECT_EQ(ZfData->Current().Skips, 2);
+        ASSERT_TRUE(
+            Until([&] { return Session->Question != first && Session->Game.Current().LifelineFree; }));
+        EXPECT_EQ(FormGAME->lblQuestion->text(), FromCp1252(Session->Question));
+        EXPECT_EQ(Session->Game.Current().Skips, 2);
         AnswerRight();
         ASSERT_TRUE(Until([] { return LineColour(1) == "lime"; }));
         auto q = bruno.tcp.Await(M::QuestionNotice);
@@ -173,12 +175,13 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
         ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{RightOf(q->Text(1))}}));
 
         // 2000: Ana's cards and signs, right again; Bruno wrong and out.
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 2000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 2000; }));
         q = bruno.tcp.Await(M::QuestionNotice);
         ASSERT_TRUE(q);
         QTest::mouseClick(FormGAME->pnbCartas, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return ZfData->Current().Cards == 0 && ZfData->Current().LifelineFree; }));
-        const int right = RightOf(ZfData->Question);
+        ASSERT_TRUE(
+            Until([] { return Session->Game.Current().Cards == 0 && Session->Game.Current().LifelineFree; }));
+        const int right = RightOf(Session->Question);
         int blanked = 0;
         for (int n = 1; n <= 4; ++n) {
             if (FormGAME->lblResp[static_cast<size_t>(n - 1)]->text().isEmpty()) ++blanked;
@@ -188,21 +191,21 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
         }
         EXPECT_EQ(blanked, FormPOPUP->CardValue);
         QTest::mouseClick(FormGAME->pnbPlacas, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return ZfData->Current().LifelineFree && !FormPOPUP->isVisible(); }));
+        ASSERT_TRUE(Until([] { return Session->Game.Current().LifelineFree && !FormPOPUP->isVisible(); }));
         Grab(FormGAME, "partida.png");
         ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{WrongOf(q->Text(1))}}));
         ASSERT_TRUE(Until([] { return LineColour(2) == "red"; }));
         AnswerRight();
 
         // 3000: Ana asks the students, then stops; the match ends with both results.
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 3000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 3000; }));
         EXPECT_EQ(LineColour(2), "silver");
         QTest::mouseClick(FormGAME->pnbUniversitarios, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return ZfData->Current().LifelineFree && !FormPOPUP->isVisible(); }));
+        ASSERT_TRUE(Until([] { return Session->Game.Current().LifelineFree && !FormPOPUP->isVisible(); }));
         QTest::mouseClick(FormGAME->pnbParar, Qt::LeftButton);
         ASSERT_TRUE(Until([] { return !FormGAME->isVisible() && FormLobby->pnbReady->isEnabled(); }, 20000));
         EXPECT_EQ(records, (std::vector<QString>{"1|03|Aninha|2000", "2|02|Bruno|500"}));
-        EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+        EXPECT_EQ(Session->Game.Players(1).Prize, 2000);
         EXPECT_TRUE(FormLobby->pnbVoltar->isEnabled());
 
         // Bruno removed: his slot empties with the server's line in the chat.
@@ -339,13 +342,13 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
     EXPECT_EQ(Tcp->LastCode, 21); // the next read is the next reply
     Tcp->Disconnect();
     delete FormLobby; // a lobby whose receiving has ended stays so
-    FormLobby = new TFormLobby(nullptr);
+    FormLobby = new TFormLobby(nullptr, *Session);
 }
 
 TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     SeatTwoPlayers();
     std::vector<std::pair<uint8_t, std::string>> sent;
-    const auto send = RoomSession().SetSend([&](uint8_t code, const std::string& text) {
+    const auto send = (*Session).SetSend([&](uint8_t code, const std::string& text) {
         sent.emplace_back(code, text);
         return true;
     });
@@ -354,17 +357,17 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
         EXPECT_TRUE(FormLobby->Dispatch(code, body)) << int{code};
     };
     // A leftover of the last match: the new one resets every slot.
-    ZfData->Players(1).Skips = 0;
-    ZfData->Players(2).Prize = 5000;
+    Session->Game.Players(1).Skips = 0;
+    Session->Game.Players(2).Prize = 5000;
     dispatch(49, QuestionNotice("Quanto é 2+2?", 1000, true));
     ASSERT_TRUE(FormGAME->isVisible());
     for (int n : {1, 2}) {
-        const TPlayerSlot& slot = ZfData->Players(n);
+        const TPlayerSlot& slot = Session->Game.Players(n);
         EXPECT_TRUE(slot.InGame && !slot.Ready && slot.Prize == 0 && slot.Skips == 3 && slot.Cards == 1 &&
                     slot.Signs == 1 && slot.Students == 1)
             << n;
     }
-    EXPECT_EQ(ZfData->CurrentPlayer, 1);
+    EXPECT_EQ(Session->Game.CurrentPlayer, 1);
     EXPECT_EQ(LineColour(1), "yellow");
     EXPECT_EQ(LineColour(2), "white");
     EXPECT_EQ(FormGAME->lblResp[0]->text(), "um");
@@ -377,7 +380,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     dispatch(41, "e\tn");
     EXPECT_EQ(FormGAME->Turn.TimeLeft, 40);
     EXPECT_TRUE(FormGAME->Turn.Counting());
-    EXPECT_EQ(ZfData->Question, "Quanto é 2+2?");
+    EXPECT_EQ(Session->Question, "Quanto é 2+2?");
     for (auto* skip : FormGAME->pnbPular)
         EXPECT_FALSE(skip->isEnabled());
 
@@ -390,7 +393,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     EXPECT_EQ(FormGAME->lblResp[1]->text(), "dois");
     EXPECT_TRUE(FormGAME->lblResp[2]->text().isEmpty());
     EXPECT_EQ(FormGAME->lblResp[3]->text(), "quatro");
-    EXPECT_EQ(ZfData->Current().Cards, 0);
+    EXPECT_EQ(Session->Game.Current().Cards, 0);
 
     // Refused signs: no uses left, and the clock goes on.
     QTest::mouseClick(FormGAME->pnbPlacas, Qt::LeftButton);
@@ -405,7 +408,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     EXPECT_TRUE(FormGAME->tmmChat->toPlainText().endsWith("Bruno> Boa sorte!"));
     dispatch(51, "e\t" + PackNumber(6));
     EXPECT_EQ(LineColour(2), "red");
-    EXPECT_FALSE(ZfData->Players(2).InGame);
+    EXPECT_FALSE(Session->Game.Players(2).InGame);
     dispatch(51, "c\t" + PackNumber(77)); // nobody's: nothing changes
 
     // Results without triples: the screen closes, no records.
@@ -416,7 +419,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
 
     // The owner's controls follow PlayerLeft's new owner.
     dispatch(61, "c\t" + PackNumber(6) + "\t" + PackNumber(1) + "\t" + PackNumber(5));
-    EXPECT_TRUE(ZfData->Players(1).Admin);
+    EXPECT_TRUE(Session->Game.Players(1).Admin);
     EXPECT_FALSE(FormLobby->pnbINICIAR->isHidden());
     EXPECT_FALSE(FormLobby->pnbKICK->isHidden());
     EXPECT_TRUE(FormLobby->pnbAdicionar->isEnabled());
@@ -432,7 +435,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     EXPECT_TRUE(FormLobby->pnbRemover->isEnabled());
     dispatch(57, "c\t" + PackNumber(1));
     EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
-    RoomSession().SetSend(send);
+    (*Session).SetSend(send);
 }
 
 // The owner is never stuck: alone he is not offered the start, and a start the server
@@ -453,7 +456,7 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
     WhenShown(FormLobby, [&] {
         // Alone, ready and with a package: the server would not start, so it is not offered.
         QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return ZfData->Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
+        ASSERT_TRUE(Until([] { return Session->Game.Players(1).Ready && FormLobby->pnbReady->isEnabled(); }));
         FormLobby->lbxServerPackages->setCurrentItem(
             FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).front());
         QTest::mouseClick(FormLobby->pnbAdicionar, Qt::LeftButton);
@@ -480,15 +483,15 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
         ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
         ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
         QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 1000; }));
         auto q = bruno.tcp.Await(M::QuestionNotice);
         ASSERT_TRUE(q);
-        const int wrong = WrongOf(ZfData->Question);
+        const int wrong = WrongOf(Session->Question);
         QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(wrong - 1)], Qt::LeftButton);
         QTest::mouseClick(FormGAME->pnbSIM, Qt::LeftButton);
         ASSERT_TRUE(Until([] { return LineColour(1) == "red"; }));
         ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{RightOf(q->Text(1))}}));
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 2000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 2000; }));
         EXPECT_EQ(FormPerguntaValendo->ValueText, "1000") << "no value is announced to a player who watches";
         EXPECT_TRUE(FormGAME->lblAssistindo->isVisible());
         for (TPictureButton* b : {FormGAME->pnbParar, FormGAME->pnbCartas, FormGAME->pnbPlacas,
@@ -551,7 +554,7 @@ TEST_F(Lobby, ZzAQuitDuringAQuestionLeavesTheRoom) {
         ASSERT_TRUE(bruno.tcp.Send(M::ReadyRequest, Confirm()));
         ASSERT_TRUE(Until([] { return FormLobby->pnbINICIAR->isEnabled(); }));
         QTest::mouseClick(FormLobby->pnbINICIAR, Qt::LeftButton);
-        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && ZfData->ValueRight == 1000; }));
+        ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 1000; }));
         asked = true;
         RequestQuit();
     });

@@ -54,12 +54,12 @@ const std::string c = "c";
 
 // Aninha (id 5, slot 1) and the owner Bruno (id 6, slot 2) in a room.
 struct Room : testing::Test {
-    TGameSession game;
     std::vector<std::pair<int, std::string>> sent;
-    TOnlineSession session{game, [this](uint8_t code, const std::string& body) {
-                               sent.emplace_back(code, body);
-                               return true;
-                           }};
+    TOnlineSession session{[this](uint8_t code, const std::string& body) {
+        sent.emplace_back(code, body);
+        return true;
+    }};
+    TGameSession& game = session.Game;
     TRecorder view;
 
     void SetUp() override {

@@ -26,8 +26,8 @@ void ExpectFreshCreateForm(const char* what) {
 std::vector<std::string> Seated() {
     std::vector<std::string> seated;
     for (int n = 1; n <= 8; ++n)
-        if (ZfData->Players(n).Present)
-            seated.push_back(ZfData->Players(n).Name + (ZfData->Players(n).Admin ? "*" : ""));
+        if (Session->Game.Players(n).Present)
+            seated.push_back(Session->Game.Players(n).Name + (Session->Game.Players(n).Admin ? "*" : ""));
     return seated;
 }
 
