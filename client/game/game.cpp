@@ -191,6 +191,7 @@ void TFormGAME::FormShow() {
                        static_cast<QWidget*>(pnbSend), static_cast<QWidget*>(ImageBG)})
         w->setVisible(shared);
     imgSINGLE->setVisible(!shared);
+    if (shared) lblUnique->hide(); // the room's players have their lines
     pnbSIM->hide();
     pnbNAO->hide();
     lblAssistindo->hide();
@@ -460,20 +461,20 @@ void TFormGAME::ResumeAfterCards(const std::vector<int>& blanked) {
     FinishLifeline(false);
 }
 
-void TFormGAME::ShowSigns() {
+void TFormGAME::ShowSigns(const std::array<int, 4>& votes) {
     Game().UseLifeline(Game().CurrentPlayer, TLifeline::Signs);
     std::string lines[4];
     for (int n = 0; n < 4; ++n)
-        lines[n] = std::to_string(n + 1) + ") " + std::to_string(SignPercent(Votes[n])) + "%";
+        lines[n] =
+            std::to_string(n + 1) + ") " + std::to_string(SignPercent(votes[static_cast<size_t>(n)])) + "%";
     FormPOPUP->ShowSignsPopup(lines[0], lines[1], lines[2], lines[3]);
     RefreshLifelines();
     FinishLifeline(false);
 }
 
-void TFormGAME::ShowStudents() {
+void TFormGAME::ShowStudents(const std::string& answers) {
     Game().UseLifeline(Game().CurrentPlayer, TLifeline::Students);
-    FormPOPUP->ShowStudentsPopup(StudentAnswers.substr(0, 1), StudentAnswers.substr(1, 1),
-                                 StudentAnswers.substr(2, 1));
+    FormPOPUP->ShowStudentsPopup(answers.substr(0, 1), answers.substr(1, 1), answers.substr(2, 1));
     RefreshLifelines();
     FinishLifeline(false);
 }
@@ -506,6 +507,38 @@ void TFormGAME::Finish() {
 
 void TFormGAME::CloseScreen() {
     Finish();
+}
+
+void TFormGAME::EndMatch() {
+    CloseAllowed = true;
+    if (isVisible()) CloseScreen();
+    SetController(nullptr);
+}
+
+void TFormGAME::ShowQuestion(const std::string& question, const std::array<std::string, 4>& answers) {
+    lblQuestion->setText(FromCp1252(question));
+    for (size_t n = 0; n < 4; ++n)
+        lblResp[n]->setText(FromCp1252(answers[n]));
+}
+
+void TFormGAME::HidePlayerLines() {
+    for (QLabel* line : lblJog)
+        line->hide();
+}
+
+void TFormGAME::ShowPlayerLine(int slot, const std::string& text, const char* colour) {
+    QLabel* line = lblJog[static_cast<size_t>(slot - 1)];
+    line->setText(FromCp1252(text));
+    line->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
+    line->show();
+}
+
+void TFormGAME::AddChatLine(const QString& line) {
+    tmmChat->appendPlainText(line);
+}
+
+void TFormGAME::ClearChat() {
+    tmmChat->clear();
 }
 
 void TFormGAME::done(int result) {

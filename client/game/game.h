@@ -52,8 +52,6 @@ class TFormGAME : public TClientForm {
 
     TTurn Turn; // the countdown and the pick of the question shown
     bool CloseAllowed = false;
-    std::array<int, 4> Votes{};
-    std::string StudentAnswers = "111";
 
     void ShowAnswerMark(bool visible);
     void RefreshLifelines();
@@ -68,12 +66,23 @@ class TFormGAME : public TClientForm {
     // The help of a lifeline given: each counts it in the player's slot and lets the clock go on.
     void ResumeAfterSkip();
     void ResumeAfterCards(const std::vector<int>& blanked);
-    void ShowSigns();
-    void ShowStudents();
+    // The audience's signs (votes for answers 1-4) and the students' three answers.
+    void ShowSigns(const std::array<int, 4>& votes);
+    void ShowStudents(const std::string& answers);
     // The question resumes after a lifeline the server refused, with its count as it is.
     void ResumeAfterRefusal();
     // Ends the turn's screen: a local verdict given, or the online match at its end.
     void CloseScreen();
+    // The online match is over (or the room left): the screen closes and the local game
+    // decides again.
+    void EndMatch();
+    // What the screen shows of the question and the players; `colour` a style colour name.
+    void ShowQuestion(const std::string& question, const std::array<std::string, 4>& answers);
+    void HidePlayerLines();
+    void ShowPlayerLine(int slot, const std::string& text, const char* colour);
+    // The room's chat strip.
+    void AddChatLine(const QString& line);
+    void ClearChat();
     // The clock ran out: its cue, and the player out of the game.
     void ShowTimeOut();
     // Who decides the turns shown from now on; none: the local game.

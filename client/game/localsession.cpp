@@ -55,12 +55,13 @@ void TLocalGame::Lifeline(TLifeline kind) {
     case TLifeline::Cards:
         FormPOPUP->ShowCards(-1);
         return FormGAME->ResumeAfterCards(AnswersToBlank(correct, FormPOPUP->CardValue));
-    case TLifeline::Signs:
-        if (!CastSigns(correct, FormGAME->Votes)) PlayCue("vaiserdificil", 0, true);
-        return FormGAME->ShowSigns();
+    case TLifeline::Signs: {
+        std::array<int, 4> votes{};
+        if (!CastSigns(correct, votes)) PlayCue("vaiserdificil", 0, true);
+        return FormGAME->ShowSigns(votes);
+    }
     case TLifeline::Students:
-        FormGAME->StudentAnswers = AskStudents(correct);
-        return FormGAME->ShowStudents();
+        return FormGAME->ShowStudents(AskStudents(correct));
     }
 }
 
@@ -71,25 +72,18 @@ bool LoadNextQuestion() {
                              QString::fromUtf8("Ocorreu um erro ao buscar a pergunta!"));
         return false;
     }
-    FormGAME->lblQuestion->setText(FromCp1252(ZfData->Question));
-    for (int n = 0; n < 4; ++n)
-        FormGAME->lblResp[static_cast<size_t>(n)]->setText(
-            FromCp1252(ZfData->Answers[static_cast<size_t>(n)]));
+    FormGAME->ShowQuestion(ZfData->Question, ZfData->Answers);
     return true;
 }
 
 void ShowPlayerLabels() {
-    for (QLabel* label : FormGAME->lblJog)
-        label->hide();
+    FormGAME->HidePlayerLines();
     if (ZfData->PlayerCount > 1) {
         for (int n = 1; n <= ZfData->PlayerCount; ++n) {
             const TPlayerSlot& slot = ZfData->Players(n);
             if (!slot.Active) continue;
-            QLabel* label = FormGAME->lblJog[static_cast<size_t>(n - 1)];
-            label->setText(FromCp1252(slot.Name + "-" + std::to_string(slot.Prize)));
             const char* colour = !slot.InGame ? "red" : n == ZfData->CurrentPlayer ? "yellow" : "white";
-            label->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
-            label->show();
+            FormGAME->ShowPlayerLine(n, slot.Name + "-" + std::to_string(slot.Prize), colour);
         }
     }
     FormGAME->lblUnique->hide();

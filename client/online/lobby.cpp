@@ -292,7 +292,8 @@ void TFormLobby::Enter() {
     inbox_.clear();
 }
 
-void TFormLobby::Run() {
+void TFormLobby::Run(const QString& room) {
+    lblSala->setText(room);
     Enter();
     LogLine("ONLINE: in the room \"" + session_.RoomName + "\"");
     raise();
@@ -302,13 +303,15 @@ void TFormLobby::Run() {
     LogLine("ONLINE: out of the room");
 }
 
+void TFormLobby::ClearRoom() {
+    lbxPackagesSelected->clear();
+    tmmChat->clear();
+    if (FormGAME) FormGAME->ClearChat();
+}
+
 void TFormLobby::CloseAll() {
     session_.LeaveRoomState();
-    if (FormGAME) {
-        FormGAME->CloseAllowed = true;
-        if (FormGAME->isVisible()) FormGAME->CloseScreen();
-        FormGAME->SetController(nullptr);
-    }
+    if (FormGAME) FormGAME->EndMatch();
     if (FormPerguntaValendo) FormPerguntaValendo->close();
     close();
 }
@@ -355,8 +358,8 @@ void TFormLobby::ShowPlayers() {
 }
 
 void TFormLobby::AddChatLine(const std::string& line) {
-    for (QPlainTextEdit* memo : {tmmChat, FormGAME ? FormGAME->tmmChat : nullptr})
-        if (memo) memo->appendPlainText(FromCp1252(line));
+    tmmChat->appendPlainText(FromCp1252(line));
+    if (FormGAME) FormGAME->AddChatLine(FromCp1252(line));
 }
 
 bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {

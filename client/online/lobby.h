@@ -131,8 +131,11 @@ class TFormLobby : public TClientForm, private TOnlineView {
     QTimer TimerBroken, TimerRefresh;
     int32_t KickTarget = 0;
 
-    // Shows the lobby until it closes; the receive thread is paused again when it returns.
-    void Run();
+    // Shows the lobby of the room until it closes; the receive thread is paused again when
+    // it returns.
+    void Run(const QString& room);
+    // A room left: no package chosen, the chats empty.
+    void ClearRoom();
     // The room's session takes the player, the room and the offered packages as the
     // screens have them, and reports to this lobby.
     void Enter();

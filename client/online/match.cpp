@@ -42,35 +42,28 @@ bool TOnlineGame::LeaveRoom() {
 }
 
 void TMatchScreen::ShowPlayerLine(int n, const char* colour) {
-    QLabel* line = FormGAME->lblJog[static_cast<size_t>(n - 1)];
     const TPlayerSlot& slot = session_.Game.Players(n);
-    line->setText(FromCp1252(slot.Name + "-" + std::to_string(slot.Prize)));
-    line->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
+    FormGAME->ShowPlayerLine(n, slot.Name + "-" + std::to_string(slot.Prize), colour);
 }
 
-// The question and its four answers onto the screen.
 void TMatchScreen::ShowQuestion() {
-    FormGAME->lblQuestion->setText(FromCp1252(session_.Question));
-    for (size_t n = 0; n < 4; ++n)
-        FormGAME->lblResp[n]->setText(FromCp1252(session_.Answers[n]));
+    FormGAME->ShowQuestion(session_.Question, session_.Answers);
 }
 
 void TMatchScreen::Question(bool newMatch) {
     ShowQuestion();
-    FormGAME->lblUnique->hide();
     if (newMatch && MusicChannel) {
         MusicChannel->FadeDownWait(0, 10);
         MusicChannel->StopMusic();
     }
     const int own = session_.OwnSlot();
+    FormGAME->HidePlayerLines();
     for (int n = 1; n <= kMaxPlayers; ++n) {
-        FormGAME->lblJog[static_cast<size_t>(n - 1)]->hide();
         const TPlayerSlot& slot = session_.Game.Players(n);
         if (!slot.Active) continue;
         const char* colour = !slot.InGame ? "silver" : slot.Present ? "white" : "red";
         if (n == own) colour = slot.InGame ? "yellow" : "silver";
         ShowPlayerLine(n, colour);
-        FormGAME->lblJog[static_cast<size_t>(n - 1)]->show();
     }
     FormGAME->hide();
     FormPOPUP->CloseNow();
@@ -112,21 +105,17 @@ void TMatchScreen::CardsAnswered(bool granted, int value, const std::vector<int>
 
 void TMatchScreen::SignsAnswered(bool granted, const std::array<int, 4>& votes) {
     if (!granted) return FormGAME->ResumeAfterRefusal();
-    FormGAME->Votes = votes;
-    FormGAME->ShowSigns();
+    FormGAME->ShowSigns(votes);
 }
 
 void TMatchScreen::StudentsAnswered(bool granted, const std::string& answers) {
     if (!granted) return FormGAME->ResumeAfterRefusal();
-    FormGAME->StudentAnswers = answers;
-    FormGAME->ShowStudents();
+    FormGAME->ShowStudents(answers);
 }
 
 void TMatchScreen::MatchOver(bool hadResults) {
     FormPOPUP->CloseNow();
-    FormGAME->CloseAllowed = true;
-    if (FormGAME->isVisible()) FormGAME->CloseScreen();
-    FormGAME->SetController(nullptr);
+    FormGAME->EndMatch();
     if (hadResults) {
         if (MusicChannel) {
             MusicChannel->SetVolume(200);

@@ -119,11 +119,7 @@ static bool ApplyPlayerInfo(TOnlineSession& session, const std::string& body) {
 
 void ClearRoomState(TOnlineSession& session) {
     session.ClearPlayers();
-    if (FormLobby) {
-        FormLobby->lbxPackagesSelected->clear();
-        FormLobby->tmmChat->clear();
-    }
-    if (FormGAME) FormGAME->tmmChat->clear();
+    if (FormLobby) FormLobby->ClearRoom();
 }
 
 // --- the room browser ---------------------------------------------------------------------
@@ -192,7 +188,6 @@ void TFormLobbyJoin::Select(int row) {
     SelectedRoom = row;
     stgRooms->selectRow(row);
     lblSelecionada->setText(stgRooms->item(row, 1)->text());
-    if (FormLobby) FormLobby->lblSala->setText(lblSelecionada->text());
 }
 
 void TFormLobbyJoin::pnbAtualizarClick() {
@@ -298,7 +293,7 @@ void TFormLobbyJoin::ReceiveJoin() {
             {'j', "Você foi expulso dessa sala! Tente outra..."},
         };
         if (static_cast<uint8_t>(result) == kStatusOk) {
-            if (FormLobby) FormLobby->Run();
+            if (FormLobby) FormLobby->Run(lblSelecionada->text());
             return;
         }
         const auto known = kResults.find(result);
@@ -391,8 +386,7 @@ void TFormCriarPartida::pngbINICIARClick() {
     if (!ApplyPlayerInfo(session_, Tcp->LastBody)) return fail(kListProblem);
     hide();
     if (FormLobby) {
-        FormLobby->lblSala->setText(tedNomeDaSala->text());
-        FormLobby->Run();
+        FormLobby->Run(tedNomeDaSala->text());
     }
     close();
 }

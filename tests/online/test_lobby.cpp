@@ -302,7 +302,7 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { FormLobby->CloseAll(); });
         guard.start(20000);
-        FormLobby->Run();
+        FormLobby->Run("Sala da Ana");
         EXPECT_TRUE(guard.isActive()) << c.what << ": the lobby stayed open";
         EXPECT_FALSE(FormGAME->isVisible()) << c.what;
         if (c.title.empty()) {
@@ -337,7 +337,7 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
         EXPECT_TRUE(FormLobby->isVisible()); // it stays, deaf
         QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
     });
-    FormLobby->Run();
+    FormLobby->Run("Sala da Ana");
     ASSERT_TRUE(Tcp->Receive(5000));
     EXPECT_EQ(Tcp->LastCode, 21); // the next read is the next reply
     Tcp->Disconnect();
