@@ -14,7 +14,14 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIBO_BENCH=OFF -DQUIBO_MEDIA=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
-cmake --build "$root/build/asan" -j2
+# Only what that run tests is built: the unit and database tests, and the server whose
+# libraries one of them reads.
+mapfile -t tests < <(ctest --test-dir "$root/build/asan" -L 'unit|db' -N | sed -n 's/^ *Test *#[0-9]*: //p')
+targets=(quibo-server)
+for t in "${tests[@]}"; do
+  ninja -C "$root/build/asan" -t query "$t" > /dev/null 2>&1 && targets+=("$t")
+done
+cmake --build "$root/build/asan" -j2 --target "${targets[@]}"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -L 'unit|db' -j2 --output-on-failure
 
 # Every reader of outside input under libFuzzer, the readers of files for 30 s each and
