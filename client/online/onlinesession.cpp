@@ -120,21 +120,16 @@ bool TOnlineSession::StartPossible() const {
     return RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
 }
 
-bool TOnlineSession::LifelinePending() const {
-    const int own = OwnSlot();
-    return own && !Game.Players(own).LifelineFree;
-}
-
 // --- what arrives -------------------------------------------------------------------------
 
 TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string& body) {
     const auto id = NoticeByCode(code);
-    if (!id) {
+    const auto handler = std::find_if(Handlers().begin(), Handlers().end(),
+                                      [&](const THandler& h) { return id && h.id == *id; });
+    if (handler == Handlers().end()) {
         view_->UnknownMessage();
         return TResult::Unknown;
     }
-    const auto handler =
-        std::find_if(Handlers().begin(), Handlers().end(), [&](const THandler& h) { return h.id == *id; });
     const auto message = ReadBody(*id, body, false);
     if (!message) return TResult::Unreadable;
     if (handler->confirmed && message->Marker(0) != 'c') {

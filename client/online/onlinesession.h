@@ -118,7 +118,6 @@ class TOnlineSession {
     // Whether the server would start a match now: the owner may offer it.
     bool StartPossible() const;
     bool StartPending() const { return startPending_; }
-    bool LifelinePending() const;
 
     // What the player does; false when it could not be sent or is not his to do now.
     bool SendChat(const std::string& text);
