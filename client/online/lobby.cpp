@@ -278,17 +278,16 @@ void TFormLobby::done(int result) {
 }
 
 void TFormLobby::Enter() {
-    TOnlineSession& session = session_;
-    session.PlayerId = TcpParams.PlayerId;
-    session.Nick = TcpParams.Nick;
-    session.ServerPackages.clear();
+    session_.PlayerId = TcpParams.PlayerId;
+    session_.Nick = TcpParams.Nick;
+    session_.ServerPackages.clear();
     for (int row = 0; row < lbxServerPackages->count(); ++row) {
         const QString line = lbxServerPackages->item(row)->text();
         const int64_t number = PackageNumber(line);
-        if (number >= 0) session.ServerPackages.push_back({number, ToCp1252(line)});
+        if (number >= 0) session_.ServerPackages.push_back({number, ToCp1252(line)});
     }
-    session.EnterRoom(ToCp1252(lblSala->text()));
-    session.SetView(this);
+    session_.EnterRoom(ToCp1252(lblSala->text()));
+    session_.SetView(this);
     inbox_.clear();
 }
 
@@ -331,7 +330,6 @@ void TFormLobby::RefreshAdminButtons() {
 }
 
 void TFormLobby::ShowPlayers() {
-    const TOnlineSession& session = session_;
     int count = 0;
     for (int n = 1; n <= kMaxPlayers; ++n) {
         const TPlayerSlot& slot = session_.Game.Players(n);
@@ -348,9 +346,9 @@ void TFormLobby::ShowPlayers() {
             imgADMIN[i]->hide();
         }
     }
-    const bool admin = session.OwnsRoom();
+    const bool admin = session_.OwnsRoom();
     // Offered only when the server would start the match.
-    pnbINICIAR->setEnabled(admin && session.StartPossible() && !session.StartPending());
+    pnbINICIAR->setEnabled(admin && session_.StartPossible() && !session_.StartPending());
     pnbINICIAR->setVisible(admin);
     pnbKICK->setVisible(admin);
     RefreshAdminButtons();
@@ -413,10 +411,9 @@ void TFormLobby::ChatLine(const std::string& line) {
 }
 
 void TFormLobby::PackagesChanged() {
-    const TOnlineSession& session = session_;
     lbxPackagesSelected->clear();
-    for (int64_t number : session.ChosenPackages)
-        for (const auto& package : session.ServerPackages)
+    for (int64_t number : session_.ChosenPackages)
+        for (const auto& package : session_.ServerPackages)
             if (package.number == number) lbxPackagesSelected->addItem(FromCp1252(package.name));
     lbxPackagesSelected->setCurrentRow(lbxPackagesSelected->count() > 0 ? 0 : -1);
     ShowPlayers();
