@@ -13,10 +13,10 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 "$build/tests/test_credits" > /dev/null
 "$build/tests/test_login" --gtest_filter='*Registered*:*ServerList*' > /dev/null
 "$build/tests/test_rooms" --gtest_filter='*RealServer*' > /dev/null
-"$build/tests/test_lobby" --gtest_filter='*RealServer*' > /dev/null
+"$build/tests/test_lobby" --gtest_filter='*RealServer*:*NeverStuck*' > /dev/null
 "$build/tests/test_updaterforms" > /dev/null
 mkdir -p "$root/docs/screens"
-for shot in menu pacotes jogo valor recordes creditos login novaconta servidores salas criarsala lobby partida atualizador atualizador_online atualizador_proxy novidades; do
+for shot in menu pacotes jogo valor recordes creditos login novaconta servidores salas criarsala lobby partida assistindo atualizador atualizador_online atualizador_proxy novidades; do
   cp "$build/screens/$shot.png" "$root/docs/screens/$shot.png"
 done
 echo "Screens in $root/docs/screens"
