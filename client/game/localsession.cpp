@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 #include "draws.h"
+#include "form.h"
 #include "game.h"
 #include "gameforms.h"
 #include "hooks.h"
@@ -130,9 +131,9 @@ static void AnnounceEnd(const TPlayerSlot& slot) {
 void RunSession() {
     if (!ZfData->Start()) return; // one session at a time
     SkipFinalMusic = false;
-    while (ZfData->BeginRound()) {
+    while (!QuitRequested() && ZfData->BeginRound()) {
         FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false, FullLifelines());
-        while (const int n = ZfData->BeginTurn()) {
+        while (const int n = QuitRequested() ? 0 : ZfData->BeginTurn()) {
             TPlayerSlot& slot = ZfData->Players(n);
             ShowPlayerLabels();
             if (LoadNextQuestion()) {
@@ -143,9 +144,16 @@ void RunSession() {
                 // turn ends as a time-out would, and the player keeps what he has won.
                 ZfData->ApplyTimeOut(n);
             }
+            if (QuitRequested()) break; // the turn was closed without a verdict
             ZfData->EndTurn();
             if (!slot.InGame) AnnounceEnd(slot);
         }
+    }
+    if (QuitRequested()) {
+        // The program is ending: the session is given up where it stands and stores nothing.
+        ZfData->Abandon();
+        FormPerguntaValendo->close();
+        return;
     }
     if (ZfData->MillionWinner()) {
         PlayOutcome("ganhou02");

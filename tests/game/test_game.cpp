@@ -22,7 +22,10 @@
 #include <QLCDNumber>
 #include <QMessageBox>
 #include <QTest>
+
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -290,7 +293,8 @@ TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
 namespace {
 
 // Plays whole sessions: every question screen is answered by `answer`, which returns the
-// answer to give for the player at hand (0 = stop), and the films asked for are kept.
+// answer to give for the player at hand (0 = stop, -1 = nothing), and the films asked for
+// are kept.
 struct SessionRun {
     std::vector<std::string> films;
 };
@@ -307,6 +311,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
         lastPlayer = player;
         lastQuestion = question;
         const int a = answer(player, question);
+        if (a < 0) return; // the test acts itself
         if (a == 0) {
             QTimer::singleShot(50, [] { QTest::mouseClick(FormPOPUP->pnbSIM, Qt::LeftButton); });
             QTest::mouseClick(FormGAME->pnbParar, Qt::LeftButton);
@@ -404,4 +409,27 @@ TEST_F(Game, AQuestionThatCannotBeFetchedEndsTheTurnAsATimeOut) {
     EXPECT_EQ(ZfData->Players(1).Questions, 1);
     EXPECT_EQ(ZfData->Players(1).Prize, 0);
     EXPECT_EQ(run.films, std::vector<std::string>{"bagout"});
+}
+
+// A quit request (SIGTERM, the desktop logging out) during a turn ends the session where it
+// is: no further question, no verdict the player did not give, no record stored. It ends
+// this program's screens for good, so it runs last.
+TEST_F(Game, ZzAQuitDuringATurnAbandonsTheSession) {
+    const std::string records = AppFile("zfmg.dat");
+    const auto content = [&records] {
+        std::ifstream in(records, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const bool hadRecords = std::filesystem::exists(records);
+    const std::string before = content();
+    PlaySession([](int, int question) {
+        if (question < 3) return Right();
+        RequestQuit();
+        return -1;
+    });
+    EXPECT_FALSE(FormGAME->isVisible());
+    EXPECT_EQ(ZfData->Players(1).Questions, 3) << "the ladder was walked on without the player";
+    EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+    EXPECT_EQ(std::filesystem::exists(records), hadRecords);
+    EXPECT_EQ(content(), before);
 }
