@@ -74,11 +74,11 @@ bool TMatch::Answer(int slot, int64_t choice, TClock::time_point now) {
         session_.ApplyAnswer(slot, right);
         send_(0, CodeOf(TMessageId::AnswerResult),
               Body(TMessageId::AnswerResult, {right ? kConfirmed : std::string("e"), int64_t{id}}));
-    } else if (choice == 50) {
+    } else if (choice == kChoiceStop) {
         session_.ApplyStop(slot);
         send_(0, CodeOf(TMessageId::PlayerStopped),
               Body(TMessageId::PlayerStopped, {kConfirmed, int64_t{id}}));
-    } else if (choice == 99) {
+    } else if (choice == kChoiceTimeOut) {
         session_.ApplyTimeOut(slot);
         send_(0, CodeOf(TMessageId::AnswerResult),
               Body(TMessageId::AnswerResult, {std::string("e"), int64_t{id}}));
@@ -91,8 +91,7 @@ bool TMatch::Answer(int slot, int64_t choice, TClock::time_point now) {
 }
 
 bool TMatch::Lifeline(int slot, char letter, TClock::time_point now) {
-    static const std::string kLetters = "efgh";
-    const size_t which = kLetters.find(letter);
+    const size_t which = std::string(kLifelineLetters).find(letter);
     if (over_ || !InGame(slot) || seats_[slot - 1].judged || letter == '\0' || which == std::string::npos)
         return false;
     const auto kind = static_cast<TLifeline>(which);
