@@ -85,6 +85,14 @@ void MeetBruno(const Server& server, RoomPlayer& bruno) {
         FormLobby->lbxServerPackages->addItem(FromCp1252(line));
 }
 
+// The room form, once shown, opens "Sala da Ana".
+void CreateAnasRoomWhenAsked() {
+    WhenShown(FormCriarPartida, [] {
+        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
+        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 TEST_F(Lobby, AWholeMatchOnTheRealServer) {
@@ -113,10 +121,7 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
     recordsCloser.start(50);
 
     bool storyDone = false;
-    WhenShown(FormCriarPartida, [] {
-        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
-        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
-    });
+    CreateAnasRoomWhenAsked();
     WhenShown(FormLobby, [&] {
         // Alone in her new room, the owner sees herself and her owner's controls.
         EXPECT_EQ(FormLobby->ledPlayers->intValue(), 1);
@@ -449,10 +454,7 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
     PopupLog popup;
 
     bool storyDone = false;
-    WhenShown(FormCriarPartida, [] {
-        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
-        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
-    });
+    CreateAnasRoomWhenAsked();
     WhenShown(FormLobby, [&] {
         // Alone, ready and with a package: the server would not start, so it is not offered.
         QTest::mouseClick(FormLobby->pnbReady, Qt::LeftButton);
@@ -543,10 +545,7 @@ TEST_F(Lobby, ZzAQuitDuringAQuestionLeavesTheRoom) {
     MeetBruno(server, bruno);
     if (HasFatalFailure()) return;
     PopupLog popup;
-    WhenShown(FormCriarPartida, [] {
-        FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
-        QTest::mouseClick(FormCriarPartida->pngbINICIAR, Qt::LeftButton);
-    });
+    CreateAnasRoomWhenAsked();
     bool asked = false;
     WhenShown(FormLobby, [&] {
         JoinFirstRoom(bruno);
