@@ -31,24 +31,8 @@
 
 namespace {
 
-constexpr int kPollMs = 50; // how soon a pause is seen while nothing arrives
-
 QString U(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// Waits, the windows painting and timers running, while `busy` holds, at most `limitMs`.
-template <class F> void WaitWhile(F busy, int limitMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (busy() && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The number before a package line's ")", "0" put in front; -1 when it is not one.
-int64_t PackageNumber(const QString& line) {
-    const std::string digits = "0" + line.left(line.indexOf(')')).toStdString();
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return -1;
-    return std::stoll(digits);
 }
 
 const char* kListStyle =
@@ -60,99 +44,6 @@ const char* kChatStyle =
     "color: white; background: transparent; border: none; font: bold 13px 'Liberation Sans';";
 
 } // namespace
-
-// --- the receive thread -------------------------------------------------------------------
-
-TClientThread::TClientThread() : thread_([this] { Execute(); }) {}
-
-TClientThread::~TClientThread() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
-        run_ = false;
-    }
-    wake_.notify_all();
-    // A message being handled finishes first; a read in progress gives up within its poll.
-    WaitWhile(
-        [this] {
-            std::lock_guard<std::mutex> hold(lock_);
-            return reading_;
-        },
-        3000);
-    if (thread_.joinable()) thread_.join();
-}
-
-void TClientThread::Resume() {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (ended_) return;
-    run_ = true;
-    wake_.notify_all();
-    // Until it has begun a reading of its own (which may already be over: a connection
-    // that has failed ends it at once).
-    const uint64_t before = readings_;
-    wake_.wait_for(hold, std::chrono::seconds(2), [this, before] { return readings_ != before || ended_; });
-}
-
-void TClientThread::Pause() {
-    std::lock_guard<std::mutex> hold(lock_);
-    run_ = false;
-}
-
-void TClientThread::WaitPaused() {
-    Pause();
-    WaitWhile(
-        [this] {
-            std::lock_guard<std::mutex> hold(lock_);
-            return reading_;
-        },
-        60000);
-}
-
-bool TClientThread::Ended() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return ended_;
-}
-
-void TClientThread::End() {
-    std::lock_guard<std::mutex> hold(lock_);
-    ended_ = true;
-    run_ = false;
-}
-
-void TClientThread::Execute() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-        reading_ = false;
-        wake_.notify_all();
-        wake_.wait(hold, [this] { return (run_ && !ended_) || stop_; });
-        if (stop_) return;
-        reading_ = true;
-        ++readings_;
-        wake_.notify_all();
-        while (run_ && !stop_ && !ended_) {
-            hold.unlock();
-            const auto got =
-                Tcp && Tcp->Connected() ? Tcp->ReceiveWithin(kPollMs) : TAES_TCP::TReceived::Failed;
-            // Handed over, not waited for: the lobby handles it when its turn comes.
-            if (got == TAES_TCP::TReceived::Message)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [code = Tcp->LastCode, body = Tcp->LastBody] {
-                        if (FormLobby) FormLobby->Post(code, body);
-                    },
-                    Qt::QueuedConnection);
-            else if (got == TAES_TCP::TReceived::Failed)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [] {
-                        if (FormLobby) FormLobby->PostBroken();
-                    },
-                    Qt::QueuedConnection);
-            hold.lock();
-            if (got == TAES_TCP::TReceived::Failed) run_ = false; // paused until shown again
-        }
-    }
-}
 
 // --- the lobby ----------------------------------------------------------------------------
 
@@ -259,8 +150,10 @@ void TFormLobby::showEvent(QShowEvent* event) {
     pnbVoltar->setEnabled(true);
     for (QLabel* mark : imgADMIN)
         mark->setPixmap(imgADMINPicture);
-    ShowPlayers();
-    ReceiveThread.Resume();
+    lbxServerPackages->clear();
+    for (const auto& package : session_.ServerPackages)
+        lbxServerPackages->addItem(FromCp1252(package.name));
+    PackagesChanged();
     raise();
     activateWindow();
     tedChat->setFocus();
@@ -271,34 +164,22 @@ void TFormLobby::done(int result) {
     // Ending the program leaves the room, so the others are not held up by a seat that
     // no longer answers.
     if (QuitRequested() && session_.State() != TOnlineSession::TState::Outside) session_.Leave();
-    ReceiveThread.Pause();
     TimerBroken.stop();
     session_.LeaveRoomState();
     TClientForm::done(result);
 }
 
 void TFormLobby::Enter() {
-    session_.PlayerId = TcpParams.PlayerId;
-    session_.Nick = TcpParams.Nick;
-    session_.ServerPackages.clear();
-    for (int row = 0; row < lbxServerPackages->count(); ++row) {
-        const QString line = lbxServerPackages->item(row)->text();
-        const int64_t number = PackageNumber(line);
-        if (number >= 0) session_.ServerPackages.push_back({number, ToCp1252(line)});
-    }
-    session_.EnterRoom(ToCp1252(lblSala->text()));
     session_.SetView(this);
-    inbox_.clear();
 }
 
 void TFormLobby::Run(const QString& room) {
     lblSala->setText(room);
-    Enter();
+    TOnlineView* before = session_.SetView(this);
     LogLine("ONLINE: in the room \"" + session_.RoomName + "\"");
     raise();
     ShowModal();
-    ReceiveThread.WaitPaused();
-    session_.SetView(nullptr);
+    session_.SetView(before);
     LogLine("ONLINE: out of the room");
 }
 
@@ -360,45 +241,6 @@ void TFormLobby::AddChatLine(const std::string& line) {
     if (FormGAME) FormGAME->AddChatLine(FromCp1252(line));
 }
 
-bool TFormLobby::Dispatch(uint8_t code, const std::string& body) {
-    return session_.Receive(code, body) != TOnlineSession::TResult::Unreadable;
-}
-
-void TFormLobby::Post(uint8_t code, const std::string& body) {
-    inbox_.push_back({false, code, body});
-    Drain();
-}
-
-void TFormLobby::PostBroken() {
-    inbox_.push_back({true, 0, {}});
-    Drain();
-}
-
-void TFormLobby::Drain() {
-    if (draining_) return; // the message at hand finishes first
-    draining_ = true;
-    while (!inbox_.empty() && !ReceiveThread.Ended()) {
-        const auto [broken, code, body] = inbox_.front();
-        inbox_.pop_front();
-        if (broken) {
-            if (isVisible()) TimerBroken.start(); // a lobby closed already has nothing to report
-            continue;
-        }
-        bool handled = false;
-        try {
-            handled = Dispatch(code, body);
-        } catch (const std::exception&) {
-        }
-        if (!handled) {
-            // Content that cannot be read: nothing more is read for this lobby.
-            ReceiveThread.End();
-            inbox_.clear();
-            ShowErrorBox("Application Error!\rPlease, Close and Run Again...");
-        }
-    }
-    draining_ = false;
-}
-
 // --- what the session reports -------------------------------------------------------------
 
 void TFormLobby::PlayersChanged() {
@@ -439,6 +281,12 @@ void TFormLobby::LeftRoom(bool failed) {
 void TFormLobby::ServerDown() {
     Say(kCommErrorTitle, U(kServerDownText));
     CloseAll();
+}
+
+void TFormLobby::ConnectionLost(bool quiet) {
+    if (!isVisible()) return; // a lobby closed already has nothing to report
+    if (quiet) return CloseAll();
+    TimerBroken.start(); // "A conexão caiu!", then closed
 }
 
 void TFormLobby::ProtocolError(bool quiet) {
@@ -501,31 +349,22 @@ void TFormLobby::pnbINICIARClick() {
 
 void TFormLobby::pnbVoltarClick() {
     pnbVoltar->setEnabled(false);
-    if (!session_.Leave()) return CloseAll();
-    if (!ReceiveThread.Ended()) return; // the server's confirmation closes the lobby
-    // Nobody reads for the lobby any more: its confirmation is read here, so the room
-    // browser does not take it for the answer to its own next request.
-    for (int tries = 0; tries < 100; ++tries) {
-        if (!WhilePainting([] { return Tcp->Receive(TAES_TCP::kConnectTimeoutMs); })) break;
-        if (Tcp->LastCode != CodeOf(TMessageId::PlayerLeft)) continue;
-        const auto left = ReadBody(TMessageId::PlayerLeft, Tcp->LastBody, false);
-        if (left && left->Number(2) == 2) break; // the own leave
-    }
-    CloseAll();
+    // The server's confirmation closes the lobby.
+    if (!session_.Open() || !session_.Leave()) CloseAll();
 }
 
 void TFormLobby::pnbAdicionarClick() {
     QListWidgetItem* line = lbxServerPackages->currentItem();
     if (!line) return;
     if (!lbxPackagesSelected->findItems(line->text(), Qt::MatchExactly).isEmpty()) return;
-    const int64_t number = PackageNumber(line->text());
+    const int64_t number = TOnlineSession::PackageNumber(ToCp1252(line->text()));
     if (number >= 0) session_.AddPackage(number);
 }
 
 void TFormLobby::pnbRemoverClick() {
     QListWidgetItem* line = lbxPackagesSelected->currentItem();
     if (lbxPackagesSelected->count() == 0 || !line) return;
-    const int64_t number = PackageNumber(line->text());
+    const int64_t number = TOnlineSession::PackageNumber(ToCp1252(line->text()));
     if (number >= 0) session_.RemovePackage(number);
 }
 

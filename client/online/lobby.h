@@ -1,6 +1,5 @@
-// The room lobby: the players of one room with their ready and owner marks, the chat, the
-// packages of the room's matches, and the receive thread that hands every notice of the
-// room server to the lobby's dispatcher while the lobby is shown.
+// The room lobby: the players of one room with their ready and owner marks, the chat and
+// the packages of the room's matches, as the room's session has them.
 #pragma once
 
 #include "controller.h"
@@ -10,13 +9,9 @@
 #include <QTimer>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 class QLabel;
 class QLCDNumber;
@@ -25,42 +20,6 @@ class QListWidget;
 class QPlainTextEdit;
 class TClickLabel;
 class TPictureButton;
-
-// Reads the room server's messages while the lobby is shown and has each one handled on the
-// user-interface thread, one at a time; it reads nothing while paused, so the room browser
-// is the only reader then. A pause takes effect between messages.
-class TClientThread {
-  public:
-    TClientThread(); // paused
-    ~TClientThread();
-    TClientThread(const TClientThread&) = delete;
-    TClientThread& operator=(const TClientThread&) = delete;
-
-    // Starts reading and waits until the thread runs.
-    void Resume();
-    // Stops the reading after the message at hand; returns at once.
-    void Pause();
-    // Waits, the windows painting, until the thread reads no more.
-    void WaitPaused();
-    // The thread has ended after an error and reads no more.
-    bool Ended() const;
-    // Ends it for good: what it read could not be handled.
-    void End();
-
-  private:
-    void Execute();
-    // Runs `work` on the user-interface thread and waits for it.
-    template <class F> void OnUiThread(F work);
-
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
-    bool run_ = false;      // asked to read
-    bool reading_ = false;  // out of its pause
-    uint64_t readings_ = 0; // times it came out of its pause
-    bool stop_ = false;
-    bool ended_ = false;
-    std::thread thread_;
-};
 
 // What the player does on the question screen, sent to the room server through the room's
 // session; its verdicts and help come back through the lobby.
@@ -131,24 +90,15 @@ class TFormLobby : public TClientForm, private TOnlineView {
     QTimer TimerBroken, TimerRefresh;
     int32_t KickTarget = 0;
 
-    // Shows the lobby of the room until it closes; the receive thread is paused again when
-    // it returns.
+    // Shows the lobby of the room the session is in until it closes.
     void Run(const QString& room);
     // A room left: no package chosen, the chats empty.
     void ClearRoom();
-    // The room's session takes the player, the room and the offered packages as the
-    // screens have them, and reports to this lobby.
+    // The room's session reports to this lobby from now on.
     void Enter();
     // Ends the match screen, the prize screen and the lobby.
     void CloseAll();
     void ShowPlayers();
-    // Handles one message of the room server; false when its content could not be read.
-    bool Dispatch(uint8_t code, const std::string& body);
-    // A message the receive thread read: handled in arrival order, one at a time, never
-    // inside the handling of another (a pop-up's or a cue's wait lets the next one wait).
-    void Post(uint8_t code, const std::string& body);
-    // The connection failed: told after the messages read before it.
-    void PostBroken();
     // A line in the lobby's chat and the match screen's.
     void AddChatLine(const std::string& line);
     // The start, add and remove buttons as the user's own slot allows them.
@@ -176,6 +126,7 @@ class TFormLobby : public TClientForm, private TOnlineView {
     void Removed() override;
     void LeftRoom(bool failed) override;
     void ServerDown() override;
+    void ConnectionLost(bool quiet) override;
     void ProtocolError(bool quiet) override;
     void UnknownMessage() override;
     void Question(bool newMatch) override { match_.Question(newMatch); }
@@ -193,20 +144,9 @@ class TFormLobby : public TClientForm, private TOnlineView {
     }
     void MatchOver(bool hadResults) override;
 
-    void Drain();
     // A message of the lobby in the pop-up, waiting for its OK.
     void Say(const char* title, const QString& text);
 
     TOnlineSession& session_;
     TMatchScreen match_;
-    struct TArrival {
-        bool broken;
-        uint8_t code;
-        std::string body;
-    };
-    std::deque<TArrival> inbox_;
-    bool draining_ = false;
-
-  public:
-    TClientThread ReceiveThread;
 };

@@ -120,9 +120,157 @@ bool TOnlineSession::StartPossible() const {
     return RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
 }
 
+// --- the room browser ---------------------------------------------------------------------
+
+void TOnlineSession::OfferPackages(const std::vector<std::string>& lines) {
+    ServerPackages.clear();
+    for (const std::string& line : lines)
+        if (const int64_t number = PackageNumber(line); number >= 0) ServerPackages.push_back({number, line});
+}
+
+int64_t TOnlineSession::PackageNumber(const std::string& line) {
+    const std::string digits = "0" + line.substr(0, line.find(')'));
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return -1;
+    return std::stoll(digits);
+}
+
+void TOnlineSession::Begin() {
+    LeaveRoomState();
+    pending_ = TRequest::None;
+    Rooms.clear();
+    open_ = true;
+}
+
+bool TOnlineSession::Ask(TRequest request, TMessageId id, std::vector<TValue> fields) {
+    if (pending_ != TRequest::None || state_ != TState::Outside || !open_) return false;
+    if (!Send(id, std::move(fields))) return false;
+    pending_ = request;
+    deadline_ = std::chrono::steady_clock::now() + kAnswerTime;
+    return true;
+}
+
+bool TOnlineSession::ListRooms() {
+    return Ask(TRequest::Rooms, M::RoomListRequest, {kConfirmed});
+}
+
+bool TOnlineSession::JoinRoom(const TRoom& room, const std::string& password) {
+    if (!Ask(TRequest::Join, M::JoinRoomRequest, {kConfirmed, room.id, password})) return false;
+    joining_ = room;
+    ResetPlayers();
+    return true;
+}
+
+bool TOnlineSession::CreateRoom(const std::string& name, int64_t limit, const std::string& password) {
+    if (!Ask(TRequest::Create, M::CreateRoomRequest, {kConfirmed, name, limit, password})) return false;
+    creating_ = name;
+    return true;
+}
+
+void TOnlineSession::Expire(std::chrono::steady_clock::time_point now) {
+    if (pending_ == TRequest::None || now < deadline_) return;
+    Log("no answer in time");
+    Answered(TRequestAnswer::NoAnswer);
+}
+
+void TOnlineSession::ConnectionLost(bool quiet) {
+    if (!open_) return;
+    open_ = false;
+    pending_ = TRequest::None;
+    Log("the connection is lost");
+    view_->ConnectionLost(quiet);
+}
+
+void TOnlineSession::Answered(TRequestAnswer answer, char result) {
+    const TRequest request = pending_;
+    pending_ = TRequest::None;
+    switch (request) {
+    case TRequest::None:
+        return;
+    case TRequest::Rooms:
+        return view_->RoomsListed(answer);
+    case TRequest::Join:
+        return view_->JoinAnswered(answer, result);
+    case TRequest::Create:
+    case TRequest::CreatedOwner:
+        return view_->CreateAnswered(answer, request == TRequest::CreatedOwner);
+    }
+}
+
+TOnlineSession::TResult TOnlineSession::ReceiveOutside(uint8_t code, const std::string& body) {
+    const auto notice = NoticeByCode(code);
+    if (notice == M::ServerDown) {
+        pending_ = TRequest::None;
+        open_ = false;
+        view_->ServerDown();
+        return TResult::Handled;
+    }
+    // The room just left may still speak (a chat line sent before the leave): not an answer.
+    if (pending_ == TRequest::None || (notice && notice != M::PlayerInfo)) {
+        Log("message " + std::to_string(code) + " outside a room, ignored");
+        return TResult::OutOfState;
+    }
+    switch (pending_) {
+    case TRequest::Rooms:
+        AnswerRooms(code, body);
+        break;
+    case TRequest::Join:
+        AnswerJoin(code, body);
+        break;
+    default:
+        AnswerCreate(code, body);
+        break;
+    }
+    return TResult::Handled;
+}
+
+void TOnlineSession::AnswerRooms(uint8_t code, const std::string& body) {
+    Rooms.clear();
+    if (code != CodeOf(M::RoomList)) return Answered(TRequestAnswer::NotAReply);
+    const auto list = ReadBody(M::RoomList, body, false);
+    if (!list || list->Marker(0) != 'c') return Answered(TRequestAnswer::Unconfirmed);
+    for (const auto& group : list->groups)
+        Rooms.push_back({std::get<std::string>(group[0]), std::get<std::string>(group[1]) == "1",
+                         std::get<int64_t>(group[2]), std::get<int64_t>(group[3]),
+                         std::get<int64_t>(group[4])});
+    Answered(TRequestAnswer::Done);
+}
+
+void TOnlineSession::AnswerJoin(uint8_t code, const std::string& body) {
+    // The room's players come first, then the result.
+    if (code == CodeOf(M::PlayerInfo)) {
+        const auto info = ReadBody(M::PlayerInfo, body, false);
+        if (!info || info->Marker(0) != 'c' || !ApplyPlayerInfo(*info)) Answered(TRequestAnswer::Unconfirmed);
+        return;
+    }
+    if (code != CodeOf(M::JoinRoomReply)) return Answered(TRequestAnswer::NotAReply);
+    const auto reply = ReadBody(M::JoinRoomReply, body, false);
+    if (!reply || reply->Marker(0) != 'c') return Answered(TRequestAnswer::Unconfirmed);
+    const char result = reply->Marker(1);
+    if (static_cast<uint8_t>(result) != kStatusOk) return Answered(TRequestAnswer::Refused, result);
+    EnterRoom(joining_.name);
+    Answered(TRequestAnswer::Done, result);
+}
+
+void TOnlineSession::AnswerCreate(uint8_t code, const std::string& body) {
+    if (pending_ == TRequest::Create) {
+        if (code != CodeOf(M::CreateRoomReply)) return Answered(TRequestAnswer::NotAReply);
+        if (!body.empty() && body[0] == '\x01') return Answered(TRequestAnswer::Refused);
+        pending_ = TRequest::CreatedOwner; // its owner, the player, follows
+        return;
+    }
+    if (code != CodeOf(M::PlayerInfo)) return Answered(TRequestAnswer::NotAReply);
+    const auto info = ReadBody(M::PlayerInfo, body, false);
+    ResetPlayers();
+    if (!info || info->Marker(0) != 'c' || !ApplyPlayerInfo(*info))
+        return Answered(TRequestAnswer::Unconfirmed);
+    EnterRoom(creating_);
+    Answered(TRequestAnswer::Done);
+}
+
 // --- what arrives -------------------------------------------------------------------------
 
 TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string& body) {
+    if (state_ == TState::Outside) return ReceiveOutside(code, body);
     const auto id = NoticeByCode(code);
     const auto handler = std::find_if(Handlers().begin(), Handlers().end(),
                                       [&](const THandler& h) { return id && h.id == *id; });
@@ -136,7 +284,7 @@ TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string&
         view_->ProtocolError(false);
         return TResult::Handled;
     }
-    if (state_ == TState::Outside || !(state_ == TState::Lobby ? handler->lobby : handler->match)) {
+    if (!(state_ == TState::Lobby ? handler->lobby : handler->match)) {
         Log(std::string("a ") + Spec(*id).name + " out of turn, ignored");
         return TResult::OutOfState;
     }
@@ -146,6 +294,7 @@ TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string&
 }
 
 void TOnlineSession::OnServerDown(const TMessage&) {
+    open_ = false; // the connection's end that follows is no news
     view_->ServerDown();
 }
 

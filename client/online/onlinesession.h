@@ -1,24 +1,42 @@
-// The room-server conversation of one player from the moment he is in a room: who sits in
-// it, who is ready and who owns it, the chosen packages, the chat, and the match the server
-// referees. Every message is read and built through the catalogue and handled by one table
-// keyed by message and state; the screens only show what it reports and call its actions.
-// No widgets: it is tested without a screen.
+// The room-server conversation of one player from his room login on: the rooms he browses,
+// the one he joins or opens, who sits in it, who is ready and who owns it, the chosen
+// packages, the chat, and the match the server referees. Every message is read and built
+// through the catalogue and handled by one table keyed by message and state; the screens
+// only show what it reports and call its actions. No widgets: it is tested without a screen.
 #pragma once
 
 #include "catalogue.h"
 #include "gamesession.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+// How a request of the room browser ended.
+enum class TRequestAnswer {
+    Done,        // the rooms listed, the room entered or opened
+    Refused,     // the server said no (its reason goes with it)
+    NotAReply,   // another message came in its place
+    Unconfirmed, // the reply or the players it brought cannot be used
+    NoAnswer     // nothing came in time
+};
 
 // What the screens are told. Every call comes from `TOnlineSession::Receive`, on the
 // thread that calls it (the UI thread).
 class TOnlineView {
   public:
     virtual ~TOnlineView() = default;
+    // The room browser's requests answered. A join refused carries the server's result
+    // letter; `created` tells a room opened whose owner never arrived from one not opened.
+    virtual void RoomsListed(TRequestAnswer /*answer*/) {}
+    virtual void JoinAnswered(TRequestAnswer /*answer*/, char /*result*/) {}
+    virtual void CreateAnswered(TRequestAnswer /*answer*/, bool /*created*/) {}
+    // The connection failed or could not go on; `quiet` when the player has been told.
+    virtual void ConnectionLost(bool /*quiet*/) {}
+
     // Somebody came, left, got ready or the room changed hands.
     virtual void PlayersChanged() {}
     virtual void ChatLine(const std::string& /*line*/) {}
@@ -53,7 +71,7 @@ class TOnlineView {
 class TOnlineSession {
   public:
     enum class TState {
-        Outside, // not in a room: the room browser reads for itself
+        Outside, // not in a room: the room browser
         Lobby,   // in a room, no match
         Match    // a match under way
     };
@@ -72,7 +90,12 @@ class TOnlineSession {
     // screen shows.
     TGameSession Game;
 
-    void SetView(TOnlineView* view) { view_ = view ? view : &silent_; }
+    // Who is told from now on; the one it replaces is returned (nullptr for nobody).
+    TOnlineView* SetView(TOnlineView* view) {
+        TOnlineView* before = view_ == &silent_ ? nullptr : view_;
+        view_ = view ? view : &silent_;
+        return before;
+    }
     // Where the messages go; the one it replaces is returned.
     TSend SetSend(TSend send) {
         std::swap(send, send_);
@@ -90,10 +113,40 @@ class TOnlineSession {
         std::string name;
     };
     std::vector<TPackage> ServerPackages;
+    // The offered packages from the catalogue's lines ("<number>)<name>").
+    void OfferPackages(const std::vector<std::string>& lines);
+    // The number before a package line's ")"; -1 when it is not one.
+    static int64_t PackageNumber(const std::string& line);
     std::vector<int64_t> ChosenPackages;
     // The question on the screen.
     std::string Question;
     std::array<std::string, 4> Answers;
+
+    // --- the room browser ---
+    struct TRoom {
+        std::string name;
+        bool locked = false;
+        int64_t players = 0, limit = 0, id = 0;
+    };
+    // The rooms of the last list.
+    std::vector<TRoom> Rooms;
+    enum class TRequest { None, Rooms, Join, Create, CreatedOwner };
+    // The request waiting for its reply.
+    TRequest Pending() const { return pending_; }
+    // How long a request waits for its reply.
+    static constexpr std::chrono::seconds kAnswerTime{10};
+    // A fresh conversation on a new connection: outside any room, nothing asked.
+    void Begin();
+    // False once the connection failed or could not go on.
+    bool Open() const { return open_; }
+    // The requests; false when one is waiting already or it could not be sent.
+    bool ListRooms();
+    bool JoinRoom(const TRoom& room, const std::string& password);
+    bool CreateRoom(const std::string& name, int64_t limit, const std::string& password);
+    // A request still unanswered at `now` is given up.
+    void Expire(std::chrono::steady_clock::time_point now);
+    // The connection failed (`quiet`: the player has been told why).
+    void ConnectionLost(bool quiet);
 
     // Every slot emptied for a room: nobody in it, lifelines back to their counts.
     void ResetPlayers();
@@ -107,7 +160,7 @@ class TOnlineSession {
     // when it is not one.
     bool ApplyPlayerInfo(const TMessage& info);
 
-    // One message of the room server, while in a room.
+    // One message of the room server.
     TResult Receive(uint8_t code, const std::string& body);
 
     // The player's own slot, 0 when he has none.
@@ -142,6 +195,15 @@ class TOnlineSession {
     static const std::vector<THandler>& Handlers();
 
     bool Send(TMessageId id, std::vector<TValue> fields);
+    // A browser request sent and awaited.
+    bool Ask(TRequest request, TMessageId id, std::vector<TValue> fields);
+    // The reply of the browser's pending request (or a leftover when none is pending).
+    TResult ReceiveOutside(uint8_t code, const std::string& body);
+    void AnswerRooms(uint8_t code, const std::string& body);
+    void AnswerJoin(uint8_t code, const std::string& body);
+    void AnswerCreate(uint8_t code, const std::string& body);
+    // The pending request over with `answer`.
+    void Answered(TRequestAnswer answer, char result = 0);
     void Log(const std::string& line) const;
 
     void OnServerDown(const TMessage&);
@@ -165,5 +227,10 @@ class TOnlineSession {
     TOnlineView* view_ = &silent_;
     TState state_ = TState::Outside;
     bool startPending_ = false;
+    TRequest pending_ = TRequest::None;
+    std::chrono::steady_clock::time_point deadline_;
+    TRoom joining_;        // the room asked for
+    std::string creating_; // the name of the room asked for
+    bool open_ = true;
     bool unreadable_ = false; // a handler found content it cannot use
 };

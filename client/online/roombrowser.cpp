@@ -45,23 +45,6 @@ void Message(const char* title, const char* text, bool modal = true) {
     if (FormPOPUP) FormPOPUP->ShowMessage(U(title), U(text), modal);
 }
 
-// Counts a scope as busy.
-class TBusy {
-  public:
-    explicit TBusy(int& count) : count_(++count) {}
-    ~TBusy() { --count_; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-  private:
-    int& count_;
-};
-
-// One frame from the room server, the windows painting meanwhile; false when none came.
-bool ReceiveFrame() {
-    return Tcp && WhilePainting([] { return Tcp->Receive(TAES_TCP::kConnectTimeoutMs); });
-}
-
 // A protected room's cell shows the padlock in place of its "X".
 class TPadlockCells : public QStyledItemDelegate {
   public:
@@ -109,14 +92,6 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name, const QRect& where, i
     return edit;
 }
 
-// --- the player slots ---------------------------------------------------------------------
-
-// The player in his slot from a PlayerInfo the room server sent; false when it is not one.
-static bool ApplyPlayerInfo(TOnlineSession& session, const std::string& body) {
-    const auto info = ReadBody(TMessageId::PlayerInfo, body, false);
-    return info && info->Marker(0) == 'c' && session.ApplyPlayerInfo(*info);
-}
-
 void ClearRoomState(TOnlineSession& session) {
     session.ClearPlayers();
     if (FormLobby) FormLobby->ClearRoom();
@@ -124,8 +99,8 @@ void ClearRoomState(TOnlineSession& session) {
 
 // --- the room browser ---------------------------------------------------------------------
 
-TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session)
-    : TClientForm("FormLobbyJoin", parent), session_(session) {
+TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session, TRoomLink& link)
+    : TClientForm("FormLobbyJoin", parent), session_(session), link_(link) {
     using namespace layout::rooms;
     SetBackground("images\\salas.jpg");
     const char* info = "color: white; font: bold 16px 'Liberation Sans';";
@@ -145,8 +120,6 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session)
     connect(pnbCriarPartida, &QAbstractButton::clicked, this, &TFormLobbyJoin::pnbCriarPartidaClick);
     connect(pnbEntrarPartida, &QAbstractButton::clicked, this, &TFormLobbyJoin::pnbEntrarPartidaClick);
     connect(pnbVoltar, &QAbstractButton::clicked, this, [this] { close(); });
-    TimerWatch.setInterval(200);
-    connect(&TimerWatch, &QTimer::timeout, this, &TFormLobbyJoin::Watch);
     TimerRefresh.setInterval(5);
     TimerRefresh.setSingleShot(true);
     connect(&TimerRefresh, &QTimer::timeout, this, [this] {
@@ -160,69 +133,65 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session)
 
 void TFormLobbyJoin::showEvent(QShowEvent* event) {
     TClientForm::showEvent(event);
+    // From here on the room server's every message is the session's, this browser's first.
+    link_.Start();
+    session_.PlayerId = TcpParams.PlayerId;
+    session_.Nick = TcpParams.Nick;
+    session_.SetView(this);
+    EnableButtons(true);
     TimerRefresh.start();
-    TimerWatch.start();
 }
 
 void TFormLobbyJoin::hideEvent(QHideEvent* event) {
-    TimerWatch.stop();
+    TimerRefresh.stop();
+    link_.Stop();
+    session_.SetView(nullptr);
     TClientForm::hideEvent(event);
 }
 
-void TFormLobbyJoin::Watch() {
-    // Never while an exchange of its own reads, nor the lobby's receive thread (the lobby is shown).
-    if (busy_ || !isVisible() || (FormLobby && FormLobby->isVisible()) || !Tcp || !Tcp->Connected()) return;
-    const TAES_TCP::TReceived got = Tcp->ReceiveWithin(0); // pings are answered inside
-    if (got == TAES_TCP::TReceived::Nothing) return;
-    const bool down =
-        got == TAES_TCP::TReceived::Message && NoticeByCode(Tcp->LastCode) == TMessageId::ServerDown;
-    if (got == TAES_TCP::TReceived::Message && !down) return; // nothing else is due now
-    const TBusy busy(busy_);
-    TimerWatch.stop();
-    Message(kCommErrorTitle, down ? kServerDownText : kServerOffText);
-    close();
+bool TFormLobbyJoin::Idle() const {
+    return session_.Pending() == TOnlineSession::TRequest::None && pnbEntrarPartida->isEnabled();
 }
 
 void TFormLobbyJoin::Select(int row) {
-    if (row < 0 || row >= static_cast<int>(RoomLines.size())) return;
+    if (row < 0 || row >= static_cast<int>(session_.Rooms.size())) return;
     SelectedRoom = row;
     stgRooms->selectRow(row);
     lblSelecionada->setText(stgRooms->item(row, 1)->text());
 }
 
 void TFormLobbyJoin::pnbAtualizarClick() {
-    const TBusy busy(busy_);
-    pnbAtualizar->setEnabled(false);
+    if (session_.Pending() != TOnlineSession::TRequest::None) return;
+    EnableButtons(false); // until the list is in
     stgRooms->setRowCount(0);
-    RoomLines.clear();
     SelectedRoom = -1;
     lblSelecionada->clear();
-    if (Tcp) Tcp->Send(TMessageId::RoomListRequest, {std::string("c")});
-    if (!ReceiveFrame()) {
-        Message(kCommErrorTitle, kServerOffText);
-    } else if (Tcp->LastCode != CodeOf(TMessageId::RoomList)) {
-        Message(kCommErrorTitle, "A lista de salas não é válida ou servidor desligado!");
-    } else if (const auto list = ReadBody(TMessageId::RoomList, Tcp->LastBody, false);
-               !list || list->Marker(0) != 'c') {
-        Message(kCommErrorTitle, kListProblem);
-    } else if (list->groups.empty()) {
-        Message("Não há salas", "No momento não há salas disponíveis. Crie uma ou tente mais tarde!");
-    } else {
-        for (const auto& group : list->groups) {
-            const auto text = [&](size_t i) { return std::get<std::string>(group[i]); };
-            const auto number = [&](size_t i) { return std::to_string(std::get<int64_t>(group[i])); };
-            RoomLines.push_back(text(0) + "\t" + text(1) + "\t" + number(2) + "\t" + number(3) + "\t" +
-                                number(4));
-            const int row = stgRooms->rowCount();
-            stgRooms->insertRow(row);
-            stgRooms->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-            stgRooms->setItem(row, 1, new QTableWidgetItem(FromCp1252(text(0))));
-            stgRooms->setItem(row, 2, new QTableWidgetItem(text(1) == "1" ? "X" : ""));
-            stgRooms->setItem(row, 3,
-                              new QTableWidgetItem(QString::fromStdString(number(2) + "/" + number(3))));
-        }
+    if (!session_.ListRooms()) RoomsListed(TRequestAnswer::NoAnswer);
+}
+
+void TFormLobbyJoin::RoomsListed(TRequestAnswer answer) {
+    EnableButtons(true);
+    switch (answer) {
+    case TRequestAnswer::Done:
+        break;
+    case TRequestAnswer::NotAReply:
+        return Message(kCommErrorTitle, "A lista de salas não é válida ou servidor desligado!");
+    case TRequestAnswer::Unconfirmed:
+    case TRequestAnswer::Refused:
+        return Message(kCommErrorTitle, kListProblem);
+    case TRequestAnswer::NoAnswer:
+        return Message(kCommErrorTitle, kServerOffText);
     }
-    pnbAtualizar->setEnabled(true);
+    if (session_.Rooms.empty())
+        return Message("Não há salas", "No momento não há salas disponíveis. Crie uma ou tente mais tarde!");
+    for (const TOnlineSession::TRoom& room : session_.Rooms) {
+        const int row = stgRooms->rowCount();
+        stgRooms->insertRow(row);
+        stgRooms->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        stgRooms->setItem(row, 1, new QTableWidgetItem(FromCp1252(room.name)));
+        stgRooms->setItem(row, 2, new QTableWidgetItem(room.locked ? "X" : ""));
+        stgRooms->setItem(row, 3, new QTableWidgetItem(QString("%1/%2").arg(room.players).arg(room.limit)));
+    }
 }
 
 void TFormLobbyJoin::EnableButtons(bool enabled) {
@@ -231,77 +200,92 @@ void TFormLobbyJoin::EnableButtons(bool enabled) {
 }
 
 void TFormLobbyJoin::pnbCriarPartidaClick() {
-    const TBusy busy(busy_);
     ClearRoomState(session_);
+    // The form opens the room and shows its lobby; it returns when the player is back here.
     if (FormCriarPartida) FormCriarPartida->ShowModal();
-    repaint();
-    WaitMilliseconds(500);
+    BackFromRoom();
+}
+
+void TFormLobbyJoin::BackFromRoom() {
+    session_.SetView(this);
+    EnableButtons(true);
+    // The lobby or the form has told why the conversation ended.
+    if (!session_.Open()) {
+        close();
+        return;
+    }
     pnbAtualizarClick();
 }
 
 void TFormLobbyJoin::pnbEntrarPartidaClick() {
-    if (SelectedRoom < 0 || SelectedRoom >= static_cast<int>(RoomLines.size()) || !Tcp || !Tcp->Connected() ||
-        !stgRooms->item(0, 1) || stgRooms->item(0, 1)->text().trimmed().isEmpty())
+    if (SelectedRoom < 0 || SelectedRoom >= static_cast<int>(session_.Rooms.size()) ||
+        session_.Pending() != TOnlineSession::TRequest::None)
         return;
-    const TBusy busy(busy_);
+    const TOnlineSession::TRoom room = session_.Rooms[static_cast<size_t>(SelectedRoom)];
     ClearRoomState(session_);
-    std::string line = RoomLines[static_cast<size_t>(SelectedRoom)];
-    CutToken(line, '\t'); // name
-    const std::string flag = CutToken(line, '\t');
-    CutToken(line, '\t'); // count
-    CutToken(line, '\t'); // limit
-    const std::string room = CutToken(line, '\t');
     EnableButtons(false);
     std::string password;
-    if (flag != "0" && !flag.empty()) {
+    if (room.locked) {
         if (FormSenha) FormSenha->ShowModal();
         password = FormSenha ? ToCp1252(FormSenha->tedSenha->text()) : "";
         if (TrimBlanks(password).size() < 4) return EnableButtons(true);
     }
     Message("Conectando...", "Tentando entrar na sala... aguarde!", false);
-    WaitMilliseconds(500);
-    Tcp->Send(TMessageId::JoinRoomRequest,
-              {std::string("c"), int64_t{std::strtoll(room.c_str(), nullptr, 10)}, password});
-    if (FormPOPUP) FormPOPUP->CloseNow();
-    session_.ResetPlayers();
-    ReceiveJoin();
-    EnableButtons(true);
-    repaint();
-    WaitMilliseconds(500);
-    pnbAtualizarClick();
+    if (!session_.JoinRoom(room, password)) JoinAnswered(TRequestAnswer::NoAnswer, 0);
 }
 
-void TFormLobbyJoin::ReceiveJoin() {
-    for (;;) {
-        if (!ReceiveFrame()) return Message(kCommErrorTitle, kServerOffText);
-        if (Tcp->LastCode == CodeOf(TMessageId::PlayerInfo)) {
-            if (!ApplyPlayerInfo(session_, Tcp->LastBody)) return Message(kCommErrorTitle, kListProblem);
-            continue;
-        }
-        std::string body = Tcp->LastBody;
-        const bool confirmed = CutToken(body, '\t').substr(0, 1) == "c";
-        if (Tcp->LastCode != CodeOf(TMessageId::JoinRoomReply))
-            return Message(kCommErrorTitle, "A lista de jogadores não é válida ou servidor desligado!");
-        if (!confirmed) return Message(kCommErrorTitle, kListProblem);
-        const char result = body.empty() ? '\0' : body[0];
-        static const std::map<char, const char*> kResults = {
-            {'e', "Desculpe mas esta sala está em andamento!"},
-            {'f', "Desculpe mas esta sala está cheia!"},
-            {'g', "Desculpe mas a senha está incorreta!"},
-            {'h', "Desculpe mas esta sala foi fechada!"},
-            {'i', "Erro no servidor de salas. Tente outra!"},
-            {'j', "Você foi expulso dessa sala! Tente outra..."},
-        };
-        if (static_cast<uint8_t>(result) == kStatusOk) {
-            if (FormLobby) FormLobby->Run(lblSelecionada->text());
-            return;
-        }
-        const auto known = kResults.find(result);
-        if (known != kResults.end()) return Message("Aviso da Sala", known->second);
-        return Message(kCommErrorTitle,
-                       "Ocorreu um erro inesperado ao entrar em uma sala. Por favor, entre em contato com "
-                       "o suporte!");
+void TFormLobbyJoin::JoinAnswered(TRequestAnswer answer, char result) {
+    if (FormPOPUP) FormPOPUP->CloseNow();
+    if (answer == TRequestAnswer::Done) {
+        // Shown once this message is handled: the room's next ones wait for it.
+        QTimer::singleShot(0, this, [this] {
+            if (FormLobby) FormLobby->Run(FromCp1252(session_.RoomName));
+            BackFromRoom();
+        });
+        return;
     }
+    static const std::map<char, const char*> kResults = {
+        {'e', "Desculpe mas esta sala está em andamento!"},
+        {'f', "Desculpe mas esta sala está cheia!"},
+        {'g', "Desculpe mas a senha está incorreta!"},
+        {'h', "Desculpe mas esta sala foi fechada!"},
+        {'i', "Erro no servidor de salas. Tente outra!"},
+        {'j', "Você foi expulso dessa sala! Tente outra..."},
+    };
+    const auto known = kResults.find(result);
+    switch (answer) {
+    case TRequestAnswer::NoAnswer:
+        Message(kCommErrorTitle, kServerOffText);
+        break;
+    case TRequestAnswer::NotAReply:
+        Message(kCommErrorTitle, "A lista de jogadores não é válida ou servidor desligado!");
+        break;
+    case TRequestAnswer::Unconfirmed:
+        Message(kCommErrorTitle, kListProblem);
+        break;
+    default:
+        if (known != kResults.end()) {
+            Message("Aviso da Sala", known->second);
+        } else {
+            Message(kCommErrorTitle, "Ocorreu um erro inesperado ao entrar em uma sala. Por favor, entre em "
+                                     "contato com o suporte!");
+        }
+        break;
+    }
+    BackFromRoom();
+}
+
+void TFormLobbyJoin::ServerDown() {
+    if (FormPOPUP) FormPOPUP->CloseNow();
+    Message(kCommErrorTitle, kServerDownText);
+    close();
+}
+
+void TFormLobbyJoin::ConnectionLost(bool quiet) {
+    if (FormPOPUP) FormPOPUP->CloseNow();
+    if (!quiet) Message(kCommErrorTitle, kServerOffText);
+    EnableButtons(true);
+    close();
 }
 
 // --- creating a room ----------------------------------------------------------------------
@@ -342,6 +326,8 @@ TFormCriarPartida::TFormCriarPartida(QWidget* parent, TOnlineSession& session)
 
 void TFormCriarPartida::showEvent(QShowEvent* event) {
     TAccountForm::showEvent(event);
+    session_.SetView(this);
+    EnableButtons(true);
     // Every room starts afresh: nothing of the last one, no padlock the player did not set.
     tedNomeDaSala->clear();
     edtSenha->clear();
@@ -365,29 +351,48 @@ void TFormCriarPartida::pngbINICIARClick() {
     const int limit = ledPlayers->intValue();
     if (limit < 2 || limit > kMaxPlayers) return;
     SetStatus(U("Criando a sala no servidor... aguarde!"));
-    if (Tcp) Tcp->Send(TMessageId::CreateRoomRequest, {std::string("c"), name, int64_t{limit}, password});
-    if (!ReceiveFrame() || Tcp->LastCode != CodeOf(TMessageId::CreateRoomReply)) {
-        Message("Erro de comunicação", kServerOffText);
-        close();
+    EnableButtons(false);
+    if (!session_.CreateRoom(name, limit, password)) CreateAnswered(TRequestAnswer::NoAnswer, false);
+}
+
+void TFormCriarPartida::EnableButtons(bool enabled) {
+    for (TPictureButton* b : {pnbDEC, pnbINC, pngbINICIAR, pngbVoltar})
+        b->setEnabled(enabled);
+}
+
+void TFormCriarPartida::CreateAnswered(TRequestAnswer answer, bool created) {
+    EnableButtons(true);
+    if (answer == TRequestAnswer::Done) {
+        // Shown once this message is handled; the form closes when the player leaves it.
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            if (FormLobby) FormLobby->Run(FromCp1252(session_.RoomName));
+            close();
+        });
         return;
     }
-    if (!Tcp->LastBody.empty() && Tcp->LastBody[0] == '\x01') {
+    if (answer == TRequestAnswer::Refused) {
         return Message("Erro ao criar a Sala",
                        "Não foi possível criar a sala. Verifique as informações e tente "
                        "novamente. Caso persista, entre em contato com o suporte.");
     }
-    const auto fail = [this](const char* text) {
-        Message(kCommErrorTitle, text);
-        close();
-    };
-    if (!ReceiveFrame()) return fail(kServerOffText);
-    if (Tcp->LastCode != CodeOf(TMessageId::PlayerInfo)) return fail("Resposta do Servidor não esperada!");
-    session_.ResetPlayers();
-    if (!ApplyPlayerInfo(session_, Tcp->LastBody)) return fail(kListProblem);
-    hide();
-    if (FormLobby) {
-        FormLobby->Run(tedNomeDaSala->text());
+    if (!created) {
+        Message("Erro de comunicação", kServerOffText);
+    } else if (answer == TRequestAnswer::NotAReply) {
+        Message(kCommErrorTitle, "Resposta do Servidor não esperada!");
+    } else {
+        Message(kCommErrorTitle, answer == TRequestAnswer::NoAnswer ? kServerOffText : kListProblem);
     }
+    close();
+}
+
+void TFormCriarPartida::ServerDown() {
+    Message(kCommErrorTitle, kServerDownText);
+    close();
+}
+
+void TFormCriarPartida::ConnectionLost(bool quiet) {
+    if (!quiet) Message(kCommErrorTitle, kServerOffText);
     close();
 }
 

@@ -6,6 +6,7 @@
 #include "form.h"
 #include "login.h"
 #include "onlinesession.h"
+#include "roomlink.h"
 
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -22,10 +23,12 @@ class TPictureButton;
 // Nobody present, and the lobby's chosen packages and both chats emptied.
 void ClearRoomState(TOnlineSession& session);
 
-class TFormLobbyJoin : public TClientForm {
+// The rooms of the room server. While it is shown the link reads the room server's every
+// message, so the server going down or the connection closing is told at once.
+class TFormLobbyJoin : public TClientForm, private TOnlineView {
     Q_OBJECT
   public:
-    TFormLobbyJoin(QWidget* parent, TOnlineSession& session);
+    TFormLobbyJoin(QWidget* parent, TOnlineSession& session, TRoomLink& link);
 
     QTableWidget* stgRooms;
     QLabel* lblNICK;
@@ -36,33 +39,33 @@ class TFormLobbyJoin : public TClientForm {
     TPictureButton* pnbEntrarPartida;
     TPictureButton* pnbVoltar;
     QTimer TimerRefresh;
-    // Looks at the connection while the browser waits for the player.
-    QTimer TimerWatch;
-    std::vector<std::string> RoomLines;
-    int SelectedRoom = -1;
+    int SelectedRoom = -1; // a row of the session's rooms
 
     void pnbAtualizarClick();
     void pnbCriarPartidaClick();
     void pnbEntrarPartidaClick();
     void Select(int row);
+    // Nothing asked of the server and the player's buttons lit.
+    bool Idle() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    void RoomsListed(TRequestAnswer answer) override;
+    void JoinAnswered(TRequestAnswer answer, char result) override;
+    void ServerDown() override;
+    void ConnectionLost(bool quiet) override;
     void EnableButtons(bool enabled);
-    // The lobby's answer to a join: the players, then the result.
-    void ReceiveJoin();
-    // While the browser waits for the player it alone reads the connection: the server's
-    // notice that it goes down, or a closed connection, is told and the browser closes.
-    void Watch();
-    // Above 0 while the browser's own exchanges, or the forms they show, read the connection.
-    int busy_ = 0;
-    TOnlineSession& session_; // the players of the room it enters
+    // Back from a room, or from a try to enter one: the list anew, or out when the
+    // conversation is over.
+    void BackFromRoom();
+    TOnlineSession& session_;
+    TRoomLink& link_;
 };
 
-class TFormCriarPartida : public TAccountForm {
+class TFormCriarPartida : public TAccountForm, private TOnlineView {
     Q_OBJECT
   public:
     TFormCriarPartida(QWidget* parent, TOnlineSession& session);
@@ -82,7 +85,11 @@ class TFormCriarPartida : public TAccountForm {
     void showEvent(QShowEvent* event) override;
 
   private:
-    TOnlineSession& session_; // the players of the room it opens
+    void CreateAnswered(TRequestAnswer answer, bool created) override;
+    void ServerDown() override;
+    void ConnectionLost(bool quiet) override;
+    void EnableButtons(bool enabled);
+    TOnlineSession& session_; // the room it opens
 };
 
 class TFormSenha : public TClientForm {

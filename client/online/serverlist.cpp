@@ -111,7 +111,8 @@ void TBusyMark::paintEvent(QPaintEvent*) {
     }
 }
 
-TFormServersList::TFormServersList(QWidget* parent) : TClientForm("FormServersList", parent) {
+TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session)
+    : TClientForm("FormServersList", parent), session_(session) {
     using namespace layout::servers;
     SetBackground("images\\servidores.jpg");
     stgServers = ListGrid(this, "stgServers", grid, {columns[0], columns[1], columns[2]}, 23);
@@ -187,11 +188,7 @@ bool TFormServersList::Busy() const {
 void TFormServersList::LoadCatalogue(const std::string& body) {
     const auto lines = CatalogueLines(body);
     if (ZfData) ZfData->ServerPackages = lines;
-    if (FormLobby) {
-        FormLobby->lbxServerPackages->clear();
-        for (const auto& line : lines)
-            FormLobby->lbxServerPackages->addItem(FromCp1252(line));
-    }
+    session_.OfferPackages(lines);
 }
 
 void TFormServersList::pnbConectarClick() {

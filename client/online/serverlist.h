@@ -4,6 +4,7 @@
 #pragma once
 
 #include "form.h"
+#include "onlinesession.h"
 
 #include <QTimer>
 
@@ -33,7 +34,8 @@ class TBusyMark : public QWidget {
 class TFormServersList : public TClientForm {
     Q_OBJECT
   public:
-    explicit TFormServersList(QWidget* parent);
+    // `session`: the conversation on the room server the player logs into.
+    TFormServersList(QWidget* parent, TOnlineSession& session);
 
     QTableWidget* stgServers;
     QLabel* lblSelecionado;
@@ -54,6 +56,7 @@ class TFormServersList : public TClientForm {
   private:
     void SetBusy(bool busy);
     void LoadCatalogue(const std::string& body);
+    TOnlineSession& session_;
 };
 
 // The list grids of the online screens: whole rows chosen, no headers, white on the

@@ -79,6 +79,7 @@ int ClientMain(QApplication& app) {
     // screens show it.
     TOnlineSession online([](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); },
                           [](const std::string& line) { LogLine(line); });
+    TRoomLink link(online);
     FormBG = new TFormBG();
     dmMain = new TdmMain(FormBG);
     FormMain = new TFormMain(FormBG);
@@ -86,7 +87,7 @@ int ClientMain(QApplication& app) {
     FormGAME = new TFormGAME(FormBG);
     FormLogin = new TFormLogin(FormBG);
     FormCreditos = new TFormCreditos(FormBG);
-    FormLobbyJoin = new TFormLobbyJoin(FormBG, online);
+    FormLobbyJoin = new TFormLobbyJoin(FormBG, online, link);
     FormRanking = new TFormRanking(FormBG);
     FormPerguntaValendo = new TFormPerguntaValendo(FormBG);
     FormCriarPartida = new TFormCriarPartida(FormBG, online);
@@ -94,7 +95,7 @@ int ClientMain(QApplication& app) {
     FormCine = new TFormCine(FormBG);
     FormPOPUP = new TFormPOPUP(FormBG);
     FormNovaConta = new TFormNovaConta(FormBG);
-    FormServersList = new TFormServersList(FormBG);
+    FormServersList = new TFormServersList(FormBG, online);
     FormSenha = new TFormSenha(FormBG);
 
     GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };

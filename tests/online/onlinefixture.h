@@ -13,6 +13,7 @@
 #include "popup.h"
 #include "prize.h"
 #include "ranking.h"
+#include "roombrowser.h"
 #include "transport.h"
 #include "zfdata.h"
 
@@ -115,10 +116,16 @@ inline void WhenShown(QWidget* form, std::function<void()> act) {
     });
 }
 
+// Waits until the room browser has had its answer and the flow it started is over.
+inline bool BrowserIdle(int limitMs = 15000) {
+    return QTest::qWaitFor([] { return FormLobbyJoin->Idle() || !FormLobbyJoin->isVisible(); }, limitMs);
+}
+
 inline void ShowBrowser() {
     FormLobbyJoin->close(); // a fresh showing refreshes
     FormLobbyJoin->show();
-    QTest::qWait(100); // its first refresh
+    QTest::qWait(50);
+    BrowserIdle(); // its first refresh
 }
 
 // A peer on a free port speaking under `key`: for each frame it reads it sends the next
@@ -177,8 +184,9 @@ class Peer {
     std::thread thread_;
 };
 
-// The room's conversation the online screens show.
+// The room's conversation the online screens show, and what reads it.
 inline std::unique_ptr<TOnlineSession> Session;
+inline std::unique_ptr<TRoomLink> Link;
 
 class OnlineScreens : public testing::Test {
   protected:
@@ -190,10 +198,11 @@ class OnlineScreens : public testing::Test {
         FormPOPUP = new TFormPOPUP(nullptr);
         FormLogin = new TFormLogin(nullptr);
         FormNovaConta = new TFormNovaConta(nullptr);
-        FormServersList = new TFormServersList(nullptr);
         Session = std::make_unique<TOnlineSession>(
             [](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); });
-        FormLobbyJoin = new TFormLobbyJoin(nullptr, *Session);
+        Link = std::make_unique<TRoomLink>(*Session);
+        FormServersList = new TFormServersList(nullptr, *Session);
+        FormLobbyJoin = new TFormLobbyJoin(nullptr, *Session, *Link);
         FormCriarPartida = new TFormCriarPartida(nullptr, *Session);
         FormSenha = new TFormSenha(nullptr);
         FormLobby = new TFormLobby(nullptr, *Session);

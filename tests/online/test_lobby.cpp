@@ -57,14 +57,29 @@ void JoinFirstRoom(RoomPlayer& p) {
 void SeatTwoPlayers() {
     Session->ResetPlayers();
     ClearRoomState(*Session);
-    TcpParams.PlayerId = 5;
-    TcpParams.Nick = "Aninha";
+    TcpParams.PlayerId = Session->PlayerId = 5;
+    TcpParams.Nick = Session->Nick = "Aninha";
     for (const auto& [slot, id, nick, owner] : {std::tuple{1, 5, "Aninha", 0}, std::tuple{2, 6, "Bruno", 1}})
         ASSERT_TRUE(Session->ApplyPlayerInfo({TMessageId::PlayerInfo,
                                               {std::string("c"), int64_t{slot}, int64_t{id},
                                                std::string(nick), int64_t{owner}, int64_t{owner}},
                                               {}}));
+    Session->EnterRoom("Sala da Ana");
     FormLobby->Enter();
+}
+
+// The lobby over a peer of ours: the link reads for the room Ana sits in.
+void SeatTwoPlayersWith(const Peer& peer, const std::string& key) {
+    ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer.port));
+    Tcp->Cipher.SetKey(key);
+    Link->Start();
+    SeatTwoPlayers();
+    Tcp->Send(20, "c"); // the peer's cue
+}
+
+void EndPeerConversation() {
+    Link->Stop();
+    Tcp->Disconnect();
 }
 
 std::string QuestionNotice(const std::string& question, int32_t right, bool newMatch) {
@@ -80,9 +95,7 @@ void MeetBruno(const Server& server, RoomPlayer& bruno) {
         Ask(server.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1")).first,
         2);
     LogIntoRooms(server, "anamaria");
-    FormLobby->lbxServerPackages->clear();
-    for (const std::string& line : CatalogueLines(Tcp->LastBody))
-        FormLobby->lbxServerPackages->addItem(FromCp1252(line));
+    Session->OfferPackages(CatalogueLines(Tcp->LastBody));
 }
 
 // The room form, once shown, opens "Sala da Ana".
@@ -102,7 +115,8 @@ TEST_F(Lobby, AWholeMatchOnTheRealServer) {
     ASSERT_TRUE(EnterRoomServer(server, davi, "davisouza", "Davi"));
     MeetBruno(server, bruno);
     if (HasFatalFailure()) return;
-    ASSERT_FALSE(FormLobby->lbxServerPackages->findItems("7)", Qt::MatchStartsWith).isEmpty());
+    ASSERT_TRUE(std::any_of(Session->ServerPackages.begin(), Session->ServerPackages.end(),
+                            [](const auto& p) { return p.number == 7; }));
 
     PopupLog popup;
     popup.answerYes = true;
@@ -297,11 +311,8 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
                          "Erro na Comunicação",
                          official});
     for (const Case& c : cases) {
-        SeatTwoPlayers();
         Peer peer(c.peerKey.empty() ? key : c.peerKey, Peer::Conversation{}, c.conversation);
-        ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer.port));
-        Tcp->Cipher.SetKey(key);
-        Tcp->Send(20, "c"); // the peer's cue
+        SeatTwoPlayersWith(peer, key);
         PopupLog popup;
         QTimer guard;
         guard.setSingleShot(true);
@@ -318,36 +329,28 @@ TEST_F(Lobby, EveryFailureClosesWithItsMessage) {
                       std::make_pair(QString::fromUtf8(c.title), QString::fromUtf8(c.text)))
                 << c.what;
         }
-        Tcp->Disconnect();
+        EndPeerConversation();
         const std::vector<uint8_t> sent = peer.Finish();
         if (c.what == "removed from the room") {
             EXPECT_EQ(sent, (std::vector<uint8_t>{20, 26})) << "the removed player leaves";
         }
     }
 
-    // Content that cannot be read stops the receiving for good; the back button then
-    // reads the leave's confirmation itself, so the room browser does not get it.
-    SeatTwoPlayers();
+    // Content that cannot be read ends the conversation: the error box, and the lobby
+    // closes by itself with nothing more said.
     Peer peer(key, Peer::Conversation{}, {{{29, "c\t\xF0"}}, {{61, leaveConfirmed}, {21, "c"}}});
-    ASSERT_TRUE(Tcp->Connect("127.0.0.1", peer.port));
-    Tcp->Cipher.SetKey(key);
-    Tcp->Send(20, "c");
+    SeatTwoPlayersWith(peer, key);
     PopupLog popup;
-    WhenShown(FormLobby, [&] {
-        ASSERT_TRUE(Until([&] { return !popup.seen.empty(); }));
-        EXPECT_EQ(popup.seen.front(),
-                  std::make_pair(QString("error box"),
-                                 QString("Application Error!\nPlease, Close and Run Again...")));
-        QTest::qWait(200);
-        EXPECT_TRUE(FormLobby->isVisible()); // it stays, deaf
-        QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
-    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { FormLobby->CloseAll(); });
+    guard.start(20000);
     FormLobby->Run("Sala da Ana");
-    ASSERT_TRUE(Tcp->Receive(5000));
-    EXPECT_EQ(Tcp->LastCode, 21); // the next read is the next reply
-    Tcp->Disconnect();
-    delete FormLobby; // a lobby whose receiving has ended stays so
-    FormLobby = new TFormLobby(nullptr, *Session);
+    EXPECT_TRUE(guard.isActive()) << "the lobby stayed open";
+    EXPECT_EQ(popup.seen, (std::vector<std::pair<QString, QString>>{
+                              {"error box", "Application Error!\nPlease, Close and Run Again..."}}));
+    EXPECT_FALSE(Session->Open());
+    EndPeerConversation();
 }
 
 TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
@@ -359,7 +362,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     });
     PopupLog popup;
     const auto dispatch = [](uint8_t code, const std::string& body) {
-        EXPECT_TRUE(FormLobby->Dispatch(code, body)) << int{code};
+        EXPECT_NE(Session->Receive(code, body), TOnlineSession::TResult::Unreadable) << int{code};
     };
     // A leftover of the last match: the new one resets every slot.
     Session->Game.Players(1).Skips = 0;
@@ -430,9 +433,7 @@ TEST_F(Lobby, TheMatchAppliesWhatTheServerSays) {
     EXPECT_TRUE(FormLobby->pnbAdicionar->isEnabled());
     EXPECT_TRUE(ChatHas("Servidor> \"Bruno\" saiu da sala!"));
     // A package the server does not have is not chosen.
-    FormLobby->lbxServerPackages->clear();
-    FormLobby->lbxServerPackages->addItem("1)Pacote Básico");
-    FormLobby->Enter();
+    Session->OfferPackages({"1)Pacote B\xe1sico"});
     dispatch(55, "c\t" + PackNumber(9));
     EXPECT_EQ(FormLobby->lbxPackagesSelected->count(), 0);
     dispatch(55, "c\t" + PackNumber(1));
@@ -525,6 +526,7 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
     ASSERT_GT(FormLobbyJoin->stgRooms->rowCount(), 0);
     FormLobbyJoin->Select(0);
     QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+    ASSERT_TRUE(BrowserIdle(30000));
     EXPECT_TRUE(removed);
     EXPECT_FALSE(FormLobby->isVisible());
     std::vector<std::pair<QString, QString>> said;

@@ -284,8 +284,9 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_TRUE(connected);
     EXPECT_EQ(TcpParams.Nick, "Aninha");
     EXPECT_EQ(ZfData->ServerPackages, std::vector<std::string>{"1)Pacote B\xe1sico"});
-    ASSERT_EQ(FormLobby->lbxServerPackages->count(), 1);
-    EXPECT_EQ(FormLobby->lbxServerPackages->item(0)->text(), QString::fromUtf8("1)Pacote Básico"));
+    ASSERT_EQ(Session->ServerPackages.size(), 1u);
+    EXPECT_EQ(Session->ServerPackages[0].number, 1);
+    EXPECT_EQ(Session->ServerPackages[0].name, "1)Pacote B\xe1sico");
     // Back from the rooms: no more keep-alives, the connection closed, the list closed.
     EXPECT_FALSE(FormServersList->KAS_Timer.isActive());
     EXPECT_FALSE(Tcp->Connected());

@@ -44,6 +44,20 @@ struct TRecorder : TOnlineView {
         said.push_back(granted ? "students " + answers : "students refused");
     }
     void MatchOver(bool hadResults) override { said.push_back(hadResults ? "over" : "over empty"); }
+    static std::string Word(TRequestAnswer answer) {
+        static const char* words[] = {"done", "refused", "not a reply", "unconfirmed", "no answer"};
+        return words[static_cast<int>(answer)];
+    }
+    void RoomsListed(TRequestAnswer answer) override { said.push_back("rooms " + Word(answer)); }
+    void JoinAnswered(TRequestAnswer answer, char result) override {
+        said.push_back("join " + Word(answer) +
+                       (answer == TRequestAnswer::Refused ? " " + std::string(1, result) : ""));
+    }
+    void CreateAnswered(TRequestAnswer answer, bool created) override {
+        const bool late = created && answer != TRequestAnswer::Done;
+        said.push_back("create " + Word(answer) + (late ? " after the reply" : ""));
+    }
+    void ConnectionLost(bool quiet) override { said.push_back(quiet ? "lost quiet" : "lost"); }
 };
 
 std::string Body(M id, std::vector<TValue> fields, std::vector<std::vector<TValue>> groups = {}) {
@@ -115,11 +129,15 @@ TEST_F(Room, EachStateTakesItsNoticesAndIgnoresTheRest) {
         NewMatch();
         EXPECT_EQ(Receive(k.id, k.fields), k.match) << Spec(k.id).name << " in a match";
     }
-    // Outside a room nothing is the session's; a code of no notice is unknown anywhere.
-    session.LeaveRoomState();
-    EXPECT_EQ(Receive(M::ChatLine, {std::string("Bruno"), std::string("Oi")}), R::OutOfState);
+    // A code of no notice is unknown in a room; outside one, with nothing asked, nothing
+    // is the session's.
     EXPECT_EQ(session.Receive(99, "c"), R::Unknown);
     EXPECT_EQ(view.said.back(), "unknown");
+    session.LeaveRoomState();
+    view.said.clear();
+    EXPECT_EQ(Receive(M::ChatLine, {std::string("Bruno"), std::string("Oi")}), R::OutOfState);
+    EXPECT_EQ(session.Receive(99, "c"), R::OutOfState);
+    EXPECT_TRUE(view.said.empty());
 }
 
 TEST_F(Room, BrokenNoticesAreRefusedBeforeTheirState) {
@@ -254,4 +272,103 @@ TEST_F(Room, WhatThePlayerDoesGoesOutThroughTheCatalogue) {
                                                               {50, "c\t" + PackNumber(50)},
                                                               {50, "c\t" + PackNumber(99)},
                                                               {54, "c\t" + PackNumber(7)}}));
+}
+
+// The room browser's requests: each is answered once, by its reply, by another message in
+// its place or by the clock; the room just left may still speak, and is not an answer.
+TEST(Browser, EachRequestIsAnsweredOnce) {
+    using Q = TOnlineSession::TRequest;
+    using Arrival = std::pair<int, std::string>;
+    const std::string joined = "c\t\xC7";
+    const std::string ana =
+        Body(M::PlayerInfo, {c, int64_t{1}, int64_t{5}, std::string("Aninha"), int64_t{1}, int64_t{0}});
+    const std::string bruno =
+        Body(M::PlayerInfo, {c, int64_t{2}, int64_t{6}, std::string("Bruno"), int64_t{0}, int64_t{1}});
+    const std::string chat = Body(M::ChatLine, {std::string("Bruno"), std::string("tchau")});
+    const std::string oneRoom =
+        Body(M::RoomList, {c}, {{std::string("Sala"), std::string("1"), int64_t{1}, int64_t{4}, int64_t{9}}});
+    const struct {
+        const char* what;
+        Q request;
+        std::vector<Arrival> arrivals;
+        std::string said;
+        TOnlineSession::TState state;
+    } cases[] = {
+        {"listed", Q::Rooms, {{9, chat}, {21, oneRoom}}, "rooms done", TOnlineSession::TState::Outside},
+        {"another reply", Q::Rooms, {{22, "c"}}, "rooms not a reply", TOnlineSession::TState::Outside},
+        {"unconfirmed list", Q::Rooms, {{21, "x"}}, "rooms unconfirmed", TOnlineSession::TState::Outside},
+        {"joined",
+         Q::Join,
+         {{63, ana}, {63, bruno}, {25, joined}},
+         "join done",
+         TOnlineSession::TState::Lobby},
+        {"wrong password", Q::Join, {{25, "c\tg"}}, "join refused g", TOnlineSession::TState::Outside},
+        {"a strange player list", Q::Join, {{30, "c"}}, "join not a reply", TOnlineSession::TState::Outside},
+        {"an unconfirmed player", Q::Join, {{63, "x"}}, "join unconfirmed", TOnlineSession::TState::Outside},
+        {"created",
+         Q::Create,
+         {{23, "c"}, {9, chat}, {63, ana}},
+         "create done",
+         TOnlineSession::TState::Lobby},
+        {"not created", Q::Create, {{23, "\x01"}}, "create refused", TOnlineSession::TState::Outside},
+        {"no owner",
+         Q::Create,
+         {{23, "c"}, {21, "c"}},
+         "create not a reply after the reply",
+         TOnlineSession::TState::Outside},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::pair<int, std::string>> sent;
+        TOnlineSession session([&](uint8_t code, const std::string& body) {
+            sent.emplace_back(code, body);
+            return true;
+        });
+        TRecorder view;
+        session.SetView(&view);
+        session.PlayerId = 5;
+        ASSERT_TRUE(k.request == Q::Rooms  ? session.ListRooms()
+                    : k.request == Q::Join ? session.JoinRoom({"Sala", true, 1, 4, 9}, "abcd")
+                                           : session.CreateRoom("Sala", 4, ""))
+            << k.what;
+        EXPECT_FALSE(session.ListRooms()) << k.what << ": one request at a time";
+        EXPECT_EQ(sent.size(), 1u) << k.what;
+        for (const auto& [code, body] : k.arrivals)
+            session.Receive(static_cast<uint8_t>(code), body);
+        EXPECT_EQ(view.said, std::vector<std::string>{k.said}) << k.what;
+        EXPECT_EQ(session.Pending(), Q::None) << k.what;
+        EXPECT_EQ(session.State(), k.state) << k.what;
+        // Answered once: the clock has nothing left to give up.
+        session.Expire(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+        EXPECT_EQ(view.said.size(), 1u) << k.what;
+    }
+}
+
+TEST(Browser, TheClockAndTheConnectionEndRequests) {
+    TOnlineSession session([](uint8_t, const std::string&) { return true; });
+    TRecorder view;
+    session.SetView(&view);
+    const auto now = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session.ListRooms());
+    session.Expire(now + TOnlineSession::kAnswerTime - std::chrono::seconds(1));
+    EXPECT_TRUE(view.said.empty()) << "still in time";
+    session.Expire(now + TOnlineSession::kAnswerTime + std::chrono::seconds(1));
+    EXPECT_EQ(view.said, std::vector<std::string>{"rooms no answer"});
+    // The server going down ends the conversation: its closing is no news, nothing more is asked.
+    ASSERT_TRUE(session.JoinRoom({"Sala", false, 1, 4, 9}, ""));
+    session.Receive(7, "");
+    session.ConnectionLost(false);
+    EXPECT_EQ(view.said.back(), "down");
+    EXPECT_FALSE(session.Open());
+    EXPECT_FALSE(session.ListRooms());
+    // A fresh conversation: a lost connection is told once.
+    session.Begin();
+    ASSERT_TRUE(session.ListRooms());
+    session.ConnectionLost(false);
+    session.ConnectionLost(false);
+    EXPECT_EQ(view.said, (std::vector<std::string>{"rooms no answer", "down", "lost"}));
+    EXPECT_EQ(session.Pending(), TOnlineSession::TRequest::None);
+    // A session that cannot send asks nothing.
+    TOnlineSession mute([](uint8_t, const std::string&) { return false; });
+    EXPECT_FALSE(mute.ListRooms());
+    EXPECT_EQ(mute.Pending(), TOnlineSession::TRequest::None);
 }

@@ -58,6 +58,7 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
         QTest::mouseClick(FormSenha->pnbOK, Qt::LeftButton);
     });
     QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+    ASSERT_TRUE(BrowserIdle());
     ASSERT_FALSE(popup.seen.empty());
     EXPECT_EQ(popup.seen.back(), std::make_pair(QString("Aviso da Sala"),
                                                 QString::fromUtf8("Desculpe mas a senha está incorreta!")));
@@ -72,6 +73,7 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     });
     FormLobbyJoin->Select(0);
     QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+    ASSERT_TRUE(BrowserIdle());
     EXPECT_EQ(seated, (std::vector<std::string>{"Bruno*", "Aninha"}));
     EXPECT_EQ(FormLobby->lblSala->text(), "Sala do Bruno");
     EXPECT_TRUE(FormLobbyJoin->pnbEntrarPartida->isEnabled());
@@ -81,6 +83,7 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     WhenShown(FormSenha, [] { QTest::mouseClick(FormSenha->pnbCancelar, Qt::LeftButton); });
     FormLobbyJoin->Select(0);
     QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+    ASSERT_TRUE(BrowserIdle());
     EXPECT_EQ(popup.seen.size(), messages);
     EXPECT_TRUE(FormLobbyJoin->pnbAtualizar->isEnabled());
 
@@ -111,12 +114,14 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
     EXPECT_EQ(seated, std::vector<std::string>{"Aninha*"});
     EXPECT_EQ(FormLobby->lblSala->text(), "Sala da Ana");
+    ASSERT_TRUE(BrowserIdle());
     // The next room starts from nothing again.
     WhenShown(FormCriarPartida, [] {
         ExpectFreshCreateForm("after a room");
         QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
     });
     QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);
+    ASSERT_TRUE(BrowserIdle());
     // The browser refreshed: Ana's room closed when she left it; Bruno's is still there.
     ASSERT_EQ(FormLobbyJoin->stgRooms->rowCount(), 1);
     EXPECT_EQ(FormLobbyJoin->stgRooms->item(0, 1)->text(), "Sala do Bruno");
@@ -128,7 +133,8 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
     const std::string key = Secrets().RoomServerKey;
     const std::string open = "c\tSala Aberta\t0\t!\t$\t!"; // one open room, 1 of 4, id 1
     const auto joinWith = [&](const std::string& result) {
-        return std::vector<Peer::TBatch>{{{21, open}}, {{25, "c\t" + result}}, {{21, open}}};
+        // The last, empty, batch keeps the peer listening until the browser leaves.
+        return std::vector<Peer::TBatch>{{{21, open}}, {{25, "c\t" + result}}, {{21, open}}, {}};
     };
     const struct {
         const char* what;
@@ -167,7 +173,7 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
         {"unexpected", joinWith("z"), true, "Erro na Comunicação",
          "Ocorreu um erro inesperado ao entrar em uma sala. Por favor, entre em contato com o suporte!"},
         {"a strange player list",
-         {{{21, open}}, {{30, "c"}}, {{21, open}}},
+         {{{21, open}}, {{30, "c"}}, {{21, open}}, {}},
          true,
          "Erro na Comunicação",
          "A lista de jogadores não é válida ou servidor desligado!"},
@@ -181,6 +187,7 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
         if (c.join) {
             FormLobbyJoin->Select(0);
             QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
+            ASSERT_TRUE(BrowserIdle()) << c.what;
         }
         ASSERT_FALSE(popup.seen.empty()) << c.what;
         // The join's own "Conectando..." note comes first; the verdict is the last word.
@@ -229,6 +236,7 @@ TEST_F(Rooms, ARoomNameIsSentWithoutTheBlanksAroundIt) {
         {"  Sala  ", nullptr},
     };
     for (const auto& c : cases) {
+        ASSERT_TRUE(BrowserIdle()) << c.typed;
         std::vector<std::string> seated, listed;
         QString status;
         // In the lobby: who sits there, and the rooms as another player sees them.
@@ -293,9 +301,11 @@ TEST_F(Rooms, TheBrowserNoticesAServerThatGoesAway) {
         }
         PopupLog popup;
         ShowBrowser();
-        ASSERT_EQ(popup.seen.size(), 1u) << c.what; // "Não há salas"
-        ASSERT_TRUE(FormLobbyJoin->isVisible()) << c.what;
+        // "Não há salas"; a peer that closes at once may have been noticed already.
+        ASSERT_FALSE(popup.seen.empty()) << c.what;
+        EXPECT_EQ(popup.seen.front().first, QString::fromUtf8("Não há salas")) << c.what;
         if (server) {
+            ASSERT_TRUE(FormLobbyJoin->isVisible()) << c.what;
             EXPECT_EQ(server->Stop(), 0) << c.what; // SIGTERM: a notice to everyone, then the end
         }
         // Nothing pressed: the browser finds out by itself.
