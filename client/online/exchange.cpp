@@ -6,22 +6,20 @@
 #include "transport.h"
 
 TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields) {
-    return WhilePainting([id, fields = std::move(fields)] {
-        TAccountReply reply;
-        if (!Tcp || !Tcp->Connect(TcpParams.Host, TcpParams.Port)) return reply;
-        Tcp->Cipher.SetKey(Secrets().AccountServerKey);
-        reply.outcome = TAccountReply::TOutcome::NotSent;
-        if (Tcp->Send(id, fields)) {
-            reply.outcome = TAccountReply::TOutcome::NoReply;
-            if (Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
-                reply.outcome = TAccountReply::TOutcome::Reply;
-                reply.code = Tcp->LastCode;
-                reply.body = Tcp->LastBody;
-            }
+    TAccountReply reply;
+    if (!Tcp || !Tcp->Connect(TcpParams.Host, TcpParams.Port)) return reply;
+    Tcp->Cipher.SetKey(Secrets().AccountServerKey);
+    reply.outcome = TAccountReply::TOutcome::NotSent;
+    if (Tcp->Send(id, fields)) {
+        reply.outcome = TAccountReply::TOutcome::NoReply;
+        if (Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+            reply.outcome = TAccountReply::TOutcome::Reply;
+            reply.code = Tcp->LastCode;
+            reply.body = Tcp->LastBody;
         }
-        Tcp->Disconnect();
-        return reply;
-    });
+    }
+    Tcp->Disconnect();
+    return reply;
 }
 
 QString StatusText(const QString& text) {

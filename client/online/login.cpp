@@ -209,9 +209,27 @@ void TFormLogin::pnbConectarClick() {
         SetRemember(true);
     }
     SetStatus(U("Conectando... aguarde!!!"));
-    const TAccountReply reply =
-        AskAccountServer(TMessageId::LoginRequest, {std::string("A"), TcpParams.ClientToken, MD5Hex(account),
-                                                    MD5Hex(password), TcpParams.LocalKey});
+    EnableButtons(false);
+    std::vector<TValue> request = {std::string("A"), TcpParams.ClientToken, MD5Hex(account), MD5Hex(password),
+                                   TcpParams.LocalKey};
+    exchange_.Run(
+        [request = std::move(request)] { return AskAccountServer(TMessageId::LoginRequest, request); },
+        [this](const TAccountReply& reply) {
+            EnableButtons(true);
+            if (isVisible()) LoginAnswered(reply); // not when the form was closed meanwhile
+        });
+}
+
+bool TFormLogin::Busy() const {
+    return exchange_.Busy();
+}
+
+void TFormLogin::EnableButtons(bool enabled) {
+    for (TPictureButton* b : {pnbConectar, pnbNovaConta, pnbVoltar, pnbSalvarSenha})
+        b->setEnabled(enabled);
+}
+
+void TFormLogin::LoginAnswered(const TAccountReply& reply) {
     using O = TAccountReply::TOutcome;
     if (reply.outcome == O::NoConnection) return SetStatus(U("O Servidor não responde..."));
     if (reply.outcome == O::NotSent) return SetStatus(U("Erro ao enviar dados ao Servidor..."));

@@ -2,6 +2,7 @@
 // the login on the account server, and the registration of a new account.
 #pragma once
 
+#include "exchange.h"
 #include "form.h"
 
 #include <QTimer>
@@ -23,7 +24,7 @@ extern std::function<bool()> OnlineCheck;
 extern std::function<void()> CloseMainMenu;
 
 // A form whose Enter moves to the next control and whose status line shows its texts
-// upper-cased, repainted at once since the network calls that follow block.
+// upper-cased, repainted at once.
 class TAccountForm : public TClientForm {
     Q_OBJECT
   public:
@@ -54,6 +55,8 @@ class TFormLogin : public TAccountForm {
     void pnbSalvarSenhaClick();
     void pnbConectarClick();
     void pnbNovaContaClick();
+    // The login is on its way to the account server.
+    bool Busy() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -61,7 +64,10 @@ class TFormLogin : public TAccountForm {
   private:
     void SetRemember(bool on);
     bool Online();
+    void EnableButtons(bool enabled);
+    void LoginAnswered(const TAccountReply& reply);
     bool remember_ = false; // the remember box's state
+    TExchange exchange_{this};
 };
 
 class TFormNovaConta : public TAccountForm {
@@ -84,6 +90,8 @@ class TFormNovaConta : public TAccountForm {
 
     void FormShow();
     void pnbRegistrarClick();
+    // The registration is on its way to the account server.
+    bool Busy() const { return exchange_.Busy(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +101,8 @@ class TFormNovaConta : public TAccountForm {
     // The first check that fails: its field gets the focus (and shows its hint).
     bool Check();
     void Register();
+    void Registered(const TAccountReply& reply);
+    TExchange exchange_{this};
 };
 
 // The settings file of the remembered account: "quibo.set", one line of the account and

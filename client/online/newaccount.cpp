@@ -175,8 +175,6 @@ void TFormNovaConta::pnbRegistrarClick() {
     pnbRegistrar->setEnabled(false);
     pnbVoltar->setEnabled(false);
     Register();
-    pnbRegistrar->setEnabled(true);
-    pnbVoltar->setEnabled(true);
 }
 
 void TFormNovaConta::Register() {
@@ -193,7 +191,15 @@ void TFormNovaConta::Register() {
                                         Code(cbxEstados),
                                         Code(cbxPais),
                                         TcpParams.LocalKey};
-    const TAccountReply reply = AskAccountServer(TMessageId::RegisterRequest, fields);
+    exchange_.Run([fields] { return AskAccountServer(TMessageId::RegisterRequest, fields); },
+                  [this](const TAccountReply& reply) {
+                      pnbRegistrar->setEnabled(true);
+                      pnbVoltar->setEnabled(true);
+                      if (isVisible()) Registered(reply);
+                  });
+}
+
+void TFormNovaConta::Registered(const TAccountReply& reply) {
     using O = TAccountReply::TOutcome;
     if (reply.outcome == O::NoConnection)
         return SetStatus(U("Não foi possível conectar... servidor não responde!"));
@@ -211,8 +217,6 @@ void TFormNovaConta::Register() {
     const QString text = FromCp1252(TcpParams.ReplyText);
     if (static_cast<uint8_t>(TcpParams.ReplyStatus) == kStatusOk) {
         if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReplyTitle), U("PARABÉNS!!! ") + text + "!", true);
-        pnbRegistrar->setEnabled(true);
-        pnbVoltar->setEnabled(true);
         MayClose = true;
         close();
         return;

@@ -32,13 +32,6 @@ void Message(const char* title, const QString& text) {
     if (FormPOPUP) FormPOPUP->ShowMessage(U(title), text, true);
 }
 
-// What the attempt on the room server came to.
-struct TRoomLogin {
-    enum class TOutcome { NoConnection, NoReply, Invalid, Refused, NoCatalogue, InvalidCatalogue, Accepted };
-    TOutcome outcome = TOutcome::NoConnection;
-    std::string reply, catalogue;
-};
-
 } // namespace
 
 QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
@@ -109,6 +102,34 @@ void TBusyMark::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(232, 186, 60, 255 - age * 28));
         p.drawEllipse(centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)), 1.8, 1.8);
     }
+}
+
+// The room login's exchange: the reply, then the catalogue of question packages. It blocks:
+// it is the work of an exchange.
+static TRoomLogin LogIntoRoomServer(const std::string& host, uint16_t port,
+                                    const std::vector<TValue>& request) {
+    using O = TRoomLogin::TOutcome;
+    TRoomLogin result;
+    const auto ends = [&result](O outcome) {
+        result.outcome = outcome;
+        return result;
+    };
+    if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
+    Tcp->Cipher.SetKey(Secrets().RoomServerKey);
+    Tcp->Send(TMessageId::RoomLoginRequest, request);
+    if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+        Tcp->Disconnect();
+        return ends(O::NoReply);
+    }
+    result.reply = Tcp->LastBody;
+    if (Tcp->LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
+    if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
+    if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+        Tcp->Disconnect();
+        return ends(O::NoCatalogue);
+    }
+    result.catalogue = Tcp->LastBody;
+    return ends(Tcp->LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue : O::Accepted);
 }
 
 TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session)
@@ -211,31 +232,15 @@ void TFormServersList::pnbConectarClick() {
                                          TcpParams.LocalKey,
                                          std::string(TcpParams.PackageInstalled ? "1" : "0"),
                                          int64_t{TcpParams.PackageNumber}};
+    exchange_.Run([host, port, request] { return LogIntoRoomServer(host, port, request); },
+                  [this](const TRoomLogin& login) {
+                      if (isVisible()) RoomLoginAnswered(login);
+                      SetBusy(false);
+                  });
+}
+
+void TFormServersList::RoomLoginAnswered(const TRoomLogin& login) {
     using O = TRoomLogin::TOutcome;
-    const TRoomLogin login = WhilePainting([&] {
-        TRoomLogin result;
-        const auto ends = [&result](O outcome) {
-            result.outcome = outcome;
-            return result;
-        };
-        if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
-        Tcp->Cipher.SetKey(Secrets().RoomServerKey);
-        Tcp->Send(TMessageId::RoomLoginRequest, request);
-        if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
-            Tcp->Disconnect();
-            return ends(O::NoReply);
-        }
-        result.reply = Tcp->LastBody;
-        if (Tcp->LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
-        if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
-        if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
-            Tcp->Disconnect();
-            return ends(O::NoCatalogue);
-        }
-        result.catalogue = Tcp->LastBody;
-        return ends(Tcp->LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue
-                                                                          : O::Accepted);
-    });
     if (login.outcome != O::NoConnection && login.outcome != O::NoReply && login.outcome != O::Invalid) {
         std::string reply = login.reply;
         TcpParams.ReplyStatus = CutToken(reply, '\t').c_str()[0];
@@ -274,5 +279,4 @@ void TFormServersList::pnbConectarClick() {
         close();
         break;
     }
-    SetBusy(false);
 }

@@ -3,6 +3,8 @@
 // minutes while he stays there.
 #pragma once
 
+#include "catalogue.h"
+#include "exchange.h"
 #include "form.h"
 #include "onlinesession.h"
 
@@ -31,6 +33,13 @@ class TBusyMark : public QWidget {
     int step_ = 0;
 };
 
+// What the attempt on the room server came to.
+struct TRoomLogin {
+    enum class TOutcome { NoConnection, NoReply, Invalid, Refused, NoCatalogue, InvalidCatalogue, Accepted };
+    TOutcome outcome = TOutcome::NoConnection;
+    std::string reply, catalogue;
+};
+
 class TFormServersList : public TClientForm {
     Q_OBJECT
   public:
@@ -56,7 +65,9 @@ class TFormServersList : public TClientForm {
   private:
     void SetBusy(bool busy);
     void LoadCatalogue(const std::string& body);
+    void RoomLoginAnswered(const TRoomLogin& login);
     TOnlineSession& session_;
+    TExchange exchange_{this};
 };
 
 // The list grids of the online screens: whole rows chosen, no headers, white on the

@@ -108,6 +108,14 @@ inline void ClientInRooms(const Server& server, const std::string& login, const 
     LogIntoRooms(server, login);
 }
 
+// Clicks a button whose exchange with a server runs on its own thread, and waits until
+// the answer has been handled.
+inline void ClickAndWait(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWaitFor([] { return !FormLogin->Busy() && !FormNovaConta->Busy() && !FormServersList->Busy(); },
+                    30000);
+}
+
 // Runs `act` on the first showing of a modal form, from a timer of its own.
 inline void WhenShown(QWidget* form, std::function<void()> act) {
     QTimer::singleShot(20, [form, act] {
@@ -232,7 +240,7 @@ class OnlineScreens : public testing::Test {
             if (FormServersList->isVisible()) FormServersList->reject();
         });
         closer.start(20);
-        QTest::mouseClick(FormLogin->pnbConectar, Qt::LeftButton);
+        ClickAndWait(FormLogin->pnbConectar);
         return FormLogin->lblStatus->text();
     }
 

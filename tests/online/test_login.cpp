@@ -12,7 +12,7 @@ TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     FormNovaConta->show();
     FillRegistration("anamaria", "Aninha", "segredo1");
     Grab(FormNovaConta, "novaconta.png");
-    QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+    ClickAndWait(FormNovaConta->pnbRegistrar);
     ASSERT_EQ(popup.seen.size(), 1u);
     EXPECT_EQ(popup.seen[0].first, "Resposta do Servidor");
     EXPECT_TRUE(popup.seen[0].second.startsWith(QString::fromUtf8("PARABÉNS!!! ")))
@@ -24,7 +24,7 @@ TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     // The same account again: the server's reason, after "ERRO: ".
     FormNovaConta->show();
     FillRegistration("anamaria", "Outra", "segredo1");
-    QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+    ClickAndWait(FormNovaConta->pnbRegistrar);
     ASSERT_EQ(popup.seen.size(), 2u);
     EXPECT_EQ(popup.seen[1].second, QString::fromUtf8("ERRO: Esta conta já existe!"));
     EXPECT_TRUE(FormNovaConta->isVisible());
@@ -95,7 +95,7 @@ TEST_F(Entrance, TheStatesAreSpelledRightAndSentAsTheirTwoLetters) {
         FillRegistration(login, login, "segredo1");
         FormNovaConta->cbxEstados->setCurrentIndex(
             FormNovaConta->cbxEstados->findText(QString::fromUtf8(state)));
-        QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+        ClickAndWait(FormNovaConta->pnbRegistrar);
         ASSERT_FALSE(popup.seen.empty()) << state;
         EXPECT_TRUE(popup.seen.back().second.startsWith(QString::fromUtf8("PARABÉNS!!! ")))
             << state << ": " << popup.seen.back().second.toStdString();
@@ -180,7 +180,7 @@ TEST_F(Entrance, RegistrationChecksStopAtTheFirstFieldThatFails) {
         FormNovaConta->show();
         FillRegistration("anamaria", "Aninha", "segredo1");
         c.spoil();
-        QTest::mouseClick(FormNovaConta->pnbRegistrar, Qt::LeftButton);
+        ClickAndWait(FormNovaConta->pnbRegistrar);
         ASSERT_TRUE(FormNovaConta->focusWidget()) << c.what;
         EXPECT_EQ(FormNovaConta->focusWidget()->objectName(), c.field) << c.what;
         EXPECT_EQ(FormNovaConta->lblStatus->text(), QString::fromUtf8(c.status)) << c.what;
@@ -264,7 +264,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     // why.
     FormLogin->edtSenha->setText("errada99");
     FormServersList->show();
-    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    ClickAndWait(FormServersList->pnbConectar);
     ASSERT_EQ(popup.seen.size(), 1u);
     EXPECT_EQ(popup.seen[0], std::make_pair(QString("Resposta do Servidor"),
                                             QString::fromUtf8("ERRO: Conta ou senha incorreta!")));
@@ -278,7 +278,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_EQ(FormServersList->lblSelecionado->text(), "Sala Principal");
     EXPECT_EQ(FormServersList->stgServers->item(0, 2)->text(), "3");
     Grab(FormServersList, "servidores.png");
-    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    ClickAndWait(FormServersList->pnbConectar);
     EXPECT_TRUE(NothingFromTheServerList(popup));
     EXPECT_TRUE(keptAlive);
     EXPECT_TRUE(connected);
@@ -325,7 +325,7 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
         OneServer(c.port);
         ZfData->ServerPackages = {"antigo"};
         FormServersList->show();
-        QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+        ClickAndWait(FormServersList->pnbConectar);
         if (c.title) {
             ASSERT_EQ(popup.seen.size(), 1u) << c.what;
             EXPECT_EQ(popup.seen[0].first, QString::fromUtf8(c.title)) << c.what;
