@@ -9,9 +9,9 @@
 #include "datamodule.h"
 #include "firebird.h"
 #include "import.h"
+#include "questionfetch.h"
 #include "schema.h"
 #include "settings.h"
-#include "zfdata.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +80,7 @@ void BenchFetch(const fs::path& dir) {
     std::mt19937 rng(2006);
     const int rounds = 3000;
     std::vector<double> fetch, floor;
-    TZfData data(db);
+    TQuestionFetch data(db);
     for (int i = 0; i < rounds; ++i) {
         const int group = 1 + static_cast<int>(rng() % kGroups);
         const char level = kLevels[rng() % 4];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gamesession.h"
+#include "questionfetch.h"
 
 #include <string>
 
@@ -29,13 +30,32 @@ class TGameController {
     virtual bool LeaveRoom() { return false; }
 };
 
-// The local game: the database's question, the rules' draws, verdicts at once.
+// The local game: the database's question, the rules' draws, verdicts at once. It holds
+// the questions of the groups the selection screen chose and the session of the players
+// it set up.
 class TLocalGame : public TGameController {
   public:
-    TGameSession& Game() override;
+    // `localKey`: the installation's key, under which the imported questions are stored.
+    TLocalGame(fb::Connection& connection, const std::string& localKey);
+
+    TQuestionFetch Questions;
+    TGameSession Session;
+
+    TGameSession& Game() override { return Session; }
     bool Shared() const override { return false; }
     void Answer(int n) override;
     void Stop() override;
     void TimeOut() override;
     void Lifeline(TLifeline kind) override;
+
+    // Plays the whole session: rounds up the prize ladder until nobody is left in the game.
+    void Run();
+    // The next category's question at the current level onto the question screen.
+    bool LoadNextQuestion();
+    void ShowPlayerLabels();
+
+  private:
+    void AnnounceEnd(const TPlayerSlot& slot);
+    // The player at hand has every lifeline still.
+    bool FullLifelines() const { return Session.Current().AllLifelinesUnused(); }
 };

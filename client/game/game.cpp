@@ -172,7 +172,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     connect(&tmrCurrentPlayer, &QTimer::timeout, this, &TFormGAME::tmrCurrentPlayerTimer);
     connect(&TimerRefresh, &QTimer::timeout, this, [this] {
         update();
-        if (Controller().Shared()) tedChat->setFocus();
+        if (controller_ && controller_->Shared()) tedChat->setFocus();
     });
 }
 
@@ -512,7 +512,8 @@ void TFormGAME::CloseScreen() {
 void TFormGAME::EndMatch() {
     CloseAllowed = true;
     if (isVisible()) CloseScreen();
-    SetController(nullptr);
+    TimerRefresh.stop();
+    SetController(nullptr); // until the next game
 }
 
 void TFormGAME::ShowQuestion(const std::string& question, const std::array<std::string, 4>& answers) {

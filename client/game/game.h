@@ -85,9 +85,10 @@ class TFormGAME : public TClientForm {
     void ClearChat();
     // The clock ran out: its cue, and the player out of the game.
     void ShowTimeOut();
-    // Who decides the turns shown from now on; none: the local game.
+    // Who decides the turns shown from now on: the local game or the online match. The
+    // screen is shown only with one.
     void SetController(TGameController* controller) { controller_ = controller; }
-    TGameController& Controller() { return controller_ ? *controller_ : localGame_; }
+    TGameController& Controller() { return *controller_; }
     TGameSession& Game() { return Controller().Game(); }
 
     // The answer clicked, the lifelines and the stop, as the player's clicks call them.
@@ -125,7 +126,6 @@ class TFormGAME : public TClientForm {
 
     bool closing_ = false;
     TGameController* controller_ = nullptr;
-    TLocalGame localGame_;
 };
 
 extern TFormGAME* FormGAME;

@@ -9,7 +9,6 @@
 #include "platform.h"
 #include "popup.h"
 #include "sound.h"
-#include "zfdata.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,26 +18,22 @@
 
 bool SkipFinalMusic = false;
 
-// The player at hand has every lifeline still.
-static bool FullLifelines() {
-    return ZfData->Current().AllLifelinesUnused();
-}
 TGameHooks GameHooks;
 
 // --- the local game -----------------------------------------------------------------------
 
-TGameSession& TLocalGame::Game() {
-    return *ZfData;
+TLocalGame::TLocalGame(fb::Connection& connection, const std::string& localKey) : Questions(connection) {
+    Questions.LocalKey = localKey;
 }
 
 void TLocalGame::Answer(int n) {
-    FormGAME->ApplyAnswer(n == ZfData->CorrectAnswer, ZfData->CurrentPlayer);
+    FormGAME->ApplyAnswer(n == Questions.CorrectAnswer, Session.CurrentPlayer);
     FormGAME->CloseScreen();
 }
 
 void TLocalGame::Stop() {
-    FormGAME->ApplyStop(ZfData->CurrentPlayer);
-    if (ZfData->ValueStop == kStopCap) PlayCue("parou500mil", 2, true);
+    FormGAME->ApplyStop(Session.CurrentPlayer);
+    if (Session.ValueStop == kStopCap) PlayCue("parou500mil", 2, true);
     FormGAME->CloseScreen();
 }
 
@@ -48,7 +43,7 @@ void TLocalGame::TimeOut() {
 }
 
 void TLocalGame::Lifeline(TLifeline kind) {
-    const int correct = ZfData->CorrectAnswer;
+    const int correct = Questions.CorrectAnswer;
     switch (kind) {
     case TLifeline::Skip:
         LoadNextQuestion();
@@ -66,30 +61,30 @@ void TLocalGame::Lifeline(TLifeline kind) {
     }
 }
 
-bool LoadNextQuestion() {
-    ZfData->NextGroup();
-    if (!ZfData->FetchQuestion(ZfData->CurrentGroup, ZfData->LevelLetter())) {
+bool TLocalGame::LoadNextQuestion() {
+    Questions.NextGroup();
+    if (!Questions.FetchQuestion(Questions.CurrentGroup, Session.LevelLetter())) {
         QMessageBox::warning(FormGAME, QCoreApplication::applicationName(),
                              QString::fromUtf8("Ocorreu um erro ao buscar a pergunta!"));
         return false;
     }
-    FormGAME->ShowQuestion(ZfData->Question, ZfData->Answers);
+    FormGAME->ShowQuestion(Questions.Question, Questions.Answers);
     return true;
 }
 
-void ShowPlayerLabels() {
+void TLocalGame::ShowPlayerLabels() {
     FormGAME->HidePlayerLines();
-    if (ZfData->PlayerCount > 1) {
-        for (int n = 1; n <= ZfData->PlayerCount; ++n) {
-            const TPlayerSlot& slot = ZfData->Players(n);
+    if (Session.PlayerCount > 1) {
+        for (int n = 1; n <= Session.PlayerCount; ++n) {
+            const TPlayerSlot& slot = Session.Players(n);
             if (!slot.Active) continue;
-            const char* colour = !slot.InGame ? "red" : n == ZfData->CurrentPlayer ? "yellow" : "white";
+            const char* colour = !slot.InGame ? "red" : n == Session.CurrentPlayer ? "yellow" : "white";
             FormGAME->ShowPlayerLine(n, slot.Name + "-" + std::to_string(slot.Prize), colour);
         }
     }
     FormGAME->lblUnique->hide();
-    if (ZfData->PlayerCount == 1) {
-        FormGAME->lblUnique->setText(FromCp1252(ZfData->Players(1).Name));
+    if (Session.PlayerCount == 1) {
+        FormGAME->lblUnique->setText(FromCp1252(Session.Players(1).Name));
         FormGAME->lblUnique->show();
     }
 }
@@ -109,7 +104,7 @@ static void PlayOutcome(const char* track) {
 
 // A player has just left the game: the music of his outcome and his prize, or the film of
 // leaving with nothing.
-static void AnnounceEnd(const TPlayerSlot& slot) {
+void TLocalGame::AnnounceEnd(const TPlayerSlot& slot) {
     const char* track = nullptr;
     if (slot.Outcome == TOutcome::Right && slot.Prize != kMillion) track = "ganhou02";
     if (slot.Outcome == TOutcome::Wrong) track = "perdeu";
@@ -128,34 +123,34 @@ static void AnnounceEnd(const TPlayerSlot& slot) {
     if (track) WaitForMusic();
 }
 
-void RunSession() {
-    if (!ZfData->Start()) return; // one session at a time
+void TLocalGame::Run() {
+    if (!Session.Start()) return; // one session at a time
     SkipFinalMusic = false;
-    while (!QuitRequested() && ZfData->BeginRound()) {
-        FormPerguntaValendo->Announce(std::to_string(ZfData->ValueRight), false, FullLifelines());
-        while (const int n = QuitRequested() ? 0 : ZfData->BeginTurn()) {
-            TPlayerSlot& slot = ZfData->Players(n);
+    while (!QuitRequested() && Session.BeginRound()) {
+        FormPerguntaValendo->Announce(std::to_string(Session.ValueRight), false, FullLifelines());
+        while (const int n = QuitRequested() ? 0 : Session.BeginTurn()) {
+            TPlayerSlot& slot = Session.Players(n);
             ShowPlayerLabels();
             if (LoadNextQuestion()) {
-                FormGAME->SetController(nullptr); // the local game decides
+                FormGAME->SetController(this); // the local game decides
                 FormGAME->ShowModal();
             } else {
                 // Without a question there is nothing fair to answer: after the warning the
                 // turn ends as a time-out would, and the player keeps what he has won.
-                ZfData->ApplyTimeOut(n);
+                Session.ApplyTimeOut(n);
             }
             if (QuitRequested()) break; // the turn was closed without a verdict
-            ZfData->EndTurn();
+            Session.EndTurn();
             if (!slot.InGame) AnnounceEnd(slot);
         }
     }
     if (QuitRequested()) {
         // The program is ending: the session is given up where it stands and stores nothing.
-        ZfData->Abandon();
+        Session.Abandon();
         FormPerguntaValendo->close();
         return;
     }
-    if (ZfData->MillionWinner()) {
+    if (Session.MillionWinner()) {
         PlayOutcome("ganhou02");
         if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
         FormPerguntaValendo->Announce(std::to_string(kMillion), true, FullLifelines());
@@ -168,6 +163,6 @@ void RunSession() {
         }
         WaitMilliseconds(50);
     }
-    FormRanking->ShowRecords(true);
+    FormRanking->ShowRecords(&Session);
     FormPerguntaValendo->close();
 }

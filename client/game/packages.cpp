@@ -9,7 +9,6 @@
 #include "platform.h"
 #include "sound.h"
 #include "text.h"
-#include "zfdata.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -56,7 +55,8 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QRect& where) {
 
 } // namespace
 
-TFormPackages::TFormPackages(QWidget* parent) : TClientForm("FormPackages", parent) {
+TFormPackages::TFormPackages(QWidget* parent, TLocalGame& game)
+    : TClientForm("FormPackages", parent), game_(game) {
     using namespace layout::packages;
     SetBackground("images\\pacotes.jpg");
     const auto button = [this](const char* name, const char* text, const QRect& where, const char* picture) {
@@ -264,7 +264,7 @@ void TFormPackages::AddCategory() {
         FromCp1252(TrimBlanks(dmMain->cdsPacote.FieldText("DESCRICAO")) + " - " + dmMain->categNOME());
     if (!lbxSelecionadas->findItems(entry, Qt::MatchExactly).isEmpty()) return;
     lbxSelecionadas->addItem(entry);
-    ZfData->AddGroup(static_cast<int>(dmMain->cdsGrupo.FieldInt("IDGRUPO")));
+    game_.Questions.AddGroup(static_cast<int>(dmMain->cdsGrupo.FieldInt("IDGRUPO")));
     pbtRemover->setEnabled(true);
     pbtRemoverTodos->setEnabled(true);
     RefreshStart();
@@ -273,7 +273,7 @@ void TFormPackages::AddCategory() {
 void TFormPackages::RemoveSelected() {
     const int row = lbxSelecionadas->currentRow();
     if (row < 0) return;
-    ZfData->RemoveGroupAt(row);
+    game_.Questions.RemoveGroupAt(row);
     delete lbxSelecionadas->takeItem(row);
 }
 
@@ -309,7 +309,7 @@ void TFormPackages::pbtINICIARClick() {
         MusicChannel->StopMusic();
     }
     StartAnimations(false);
-    RunSession();
+    game_.Run();
     StartAnimations(true);
     if (MusicChannel) {
         MusicChannel->PlayMusic("tema", true);
@@ -322,12 +322,13 @@ void TFormPackages::pbtINICIARClick() {
 
 // Valid names fill slots 1, 2, ... in box order; empty or short boxes are skipped.
 void TFormPackages::PackPlayers() {
-    ZfData->PlayerCount = 0;
+    TGameSession& session = game_.Session;
+    session.PlayerCount = 0;
     for (int n = 0; n < 8; ++n) {
-        ZfData->Slots[static_cast<size_t>(n)].Active = false;
+        session.Slots[static_cast<size_t>(n)].Active = false;
         const QString name = tedPlayer[n]->text();
         if (!NameValid(name)) continue;
-        TPlayerSlot& slot = ZfData->Players(++ZfData->PlayerCount);
+        TPlayerSlot& slot = session.Players(++session.PlayerCount);
         slot.Active = slot.InGame = true;
         slot.Prize = 0;
         slot.Name = ToCp1252(name.left(20));

@@ -2,6 +2,7 @@
 // questions come from, and the start of a local session.
 #pragma once
 
+#include "controller.h"
 #include "form.h"
 
 #include <QTimer>
@@ -17,7 +18,9 @@ class TPictureButton;
 class TFormPackages : public TClientForm {
     Q_OBJECT
   public:
-    explicit TFormPackages(QWidget* parent);
+    // `game`: the local game its players and categories are chosen for, and started.
+    TFormPackages(QWidget* parent, TLocalGame& game);
+    TLocalGame& Game() { return game_; }
 
     std::array<QLineEdit*, 8> tedPlayer;
     std::array<QLabel*, 8> imgPlayer;
@@ -59,6 +62,7 @@ class TFormPackages : public TClientForm {
     int scrollX_ = 0;
     QString scrollText_;
     bool ledBlue_ = false;
+    TLocalGame& game_;
 };
 
 extern TFormPackages* FormPackages;

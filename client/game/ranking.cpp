@@ -10,7 +10,6 @@
 #include "popup.h"
 #include "settings.h"
 #include "text.h"
-#include "zfdata.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -108,7 +107,8 @@ static std::vector<std::string> ResultLines(const TGameSession& game, int player
     return lines;
 }
 
-void TFormRanking::ShowRecords(bool recordMode) {
+void TFormRanking::ShowRecords(const TGameSession* session) {
+    const bool recordMode = session != nullptr;
     pnbVoltar->setVisible(!recordMode);
     sgdScore->clearContents();
     const std::string file = AppFile("zfmg.dat");
@@ -117,11 +117,11 @@ void TFormRanking::ShowRecords(bool recordMode) {
     if (found.state == TRecordsFile::TState::Damaged || found.state == TRecordsFile::TState::Unreadable)
         LogLine("RECORDS: zfmg.dat " + found.why);
 
-    const int players = ZfData ? ZfData->PlayerCount : 0;
+    const int players = session ? session->PlayerCount : 0;
     if (recordMode) {
-        const std::vector<std::string> session = ResultLines(*ZfData, players);
-        ShowLines(session);
-        stored.insert(stored.end(), session.begin(), session.end());
+        const std::vector<std::string> results = ResultLines(*session, players);
+        ShowLines(results);
+        stored.insert(stored.end(), results.begin(), results.end());
         SortRecords(stored);
         if (stored.size() > 10) stored.erase(stored.begin(), stored.end() - 10);
         StoreRecords(file, found, stored);

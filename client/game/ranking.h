@@ -22,8 +22,8 @@ class TFormRanking : public TClientForm {
     TPictureButton* pnbVoltar;
     QTimer TimerClose;
 
-    // The records table (`recordMode`: the local session's results stored into it first).
-    void ShowRecords(bool recordMode);
+    // The records table; with a local session its results are stored into it first.
+    void ShowRecords(const TGameSession* session = nullptr);
     // An online match's results, all eight slots; nothing is stored.
     void ShowMatchResults(const TGameSession& match);
 

@@ -17,7 +17,6 @@
 #include "text.h"
 #include "texts.h"
 #include "transport.h"
-#include "zfdata.h"
 
 #include <QCoreApplication>
 #include <QLCDNumber>

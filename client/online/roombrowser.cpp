@@ -15,7 +15,6 @@
 #include "text.h"
 #include "texts.h"
 #include "transport.h"
-#include "zfdata.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -11,7 +11,6 @@
 #include "text.h"
 #include "texts.h"
 #include "transport.h"
-#include "zfdata.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -207,9 +206,7 @@ bool TFormServersList::Busy() const {
 }
 
 void TFormServersList::LoadCatalogue(const std::string& body) {
-    const auto lines = CatalogueLines(body);
-    if (ZfData) ZfData->ServerPackages = lines;
-    session_.OfferPackages(lines);
+    session_.OfferPackages(CatalogueLines(body));
 }
 
 void TFormServersList::pnbConectarClick() {

@@ -81,7 +81,7 @@ void TFormMain::pnbJogarOnlineClick() {
 }
 
 void TFormMain::pnbRecordesClick() {
-    if (FormRanking) FormRanking->ShowRecords(false);
+    if (FormRanking) FormRanking->ShowRecords();
 }
 
 void TFormMain::pnbCreditosClick() {

@@ -2,6 +2,7 @@
 
 #include "background.h"
 #include "cine.h"
+#include "commandline.h"
 #include "datamodule.h"
 #include "game.h"
 #include "gameforms.h"
@@ -82,8 +83,10 @@ int ClientMain(QApplication& app) {
     TRoomLink link(online);
     FormBG = new TFormBG();
     dmMain = new TdmMain(FormBG);
+    // The local game: its questions come through the data module's connection.
+    TLocalGame local(dmMain->SQLConnection, LocalKeyFor(AppPath()));
     FormMain = new TFormMain(FormBG);
-    FormPackages = new TFormPackages(FormBG);
+    FormPackages = new TFormPackages(FormBG, local);
     FormGAME = new TFormGAME(FormBG);
     FormLogin = new TFormLogin(FormBG);
     FormCreditos = new TFormCreditos(FormBG);

@@ -15,7 +15,6 @@
 #include "settings.h"
 #include "sound.h"
 #include "transport.h"
-#include "zfdata.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -53,9 +52,7 @@ void TFormBG::TimerStartTimer() {
     const bool themePlaying = !silent && !PlayLogoFilms();
 
     try {
-        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
-        ZfData->LocalKey = TcpParams.LocalKey;
-        LogLine("ZFDATA Created/Connected");
+        LogLine("ZFDATA Created/Connected"); // the local game's questions, on the open database
         if (!themePlaying && MusicChannel) {
             MusicChannel->SetVolume(200);
             MusicChannel->PlayMusic("tema", false);
@@ -78,7 +75,6 @@ void TFormBG::TimerStartTimer() {
         LogLine("Wav and OGG Slide Down");
         CloseSoundChannels();
         LogLine("OGG and WAV Closed");
-        ZfData.reset();
         LogLine("ZFDATA Released");
         dmMain->CloseAll();
         LogLine("Database All Closed");

@@ -12,7 +12,6 @@
 #include "popup.h"
 #include "ranking.h"
 #include "sound.h"
-#include "zfdata.h"
 
 #include "client/clientrun.h"
 #include "client/xdesktop.h"
@@ -167,13 +166,16 @@ struct Player {
 
     void Session(QWidget* top) {
         if (top == FormGAME && FormGAME->tmrQuestion.isActive()) {
-            const int turn = ZfData->CurrentPlayer * 100 + ZfData->Current().Questions;
+            const int turn = FormPackages->Game().Session.CurrentPlayer * 100 +
+                             FormPackages->Game().Session.Current().Questions;
             if (turn == answered) return;
             answered = turn;
-            const int player = ZfData->CurrentPlayer, question = ZfData->Current().Questions;
+            const int player = FormPackages->Game().Session.CurrentPlayer,
+                      question = FormPackages->Game().Session.Current().Questions;
             Observe("turn " + std::to_string(player) + "." + std::to_string(question), "FormGAME");
             if (player == 2 && question == 2) return Click(FormGAME->pnbParar);
-            QWidget* answer = FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)];
+            QWidget* answer =
+                FormGAME->lblResp[static_cast<size_t>(FormPackages->Game().Questions.CorrectAnswer - 1)];
             Click(answer);
             return Click(answer);
         }

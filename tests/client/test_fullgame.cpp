@@ -10,7 +10,6 @@
 #include "popup.h"
 #include "ranking.h"
 #include "settings.h"
-#include "zfdata.h"
 
 #include "client/clientrun.h"
 #include "programfolder.h"
@@ -51,12 +50,15 @@ struct Player {
             return Click(FormPackages->pbtINICIAR);
         }
         if (stage == 2 && top == FormGAME) {
-            const int turn = ZfData->CurrentPlayer * 100 + ZfData->Current().Questions;
+            const int turn = FormPackages->Game().Session.CurrentPlayer * 100 +
+                             FormPackages->Game().Session.Current().Questions;
             if (turn == answered || !FormGAME->tmrQuestion.isActive()) return;
             answered = turn;
-            const int question = ZfData->Current().Questions;
-            if (question == 2 && ZfData->CurrentPlayer == 2) return Click(FormGAME->pnbParar);
-            const int answer = question == 2 ? ZfData->CorrectAnswer % 4 + 1 : ZfData->CorrectAnswer;
+            const int question = FormPackages->Game().Session.Current().Questions;
+            if (question == 2 && FormPackages->Game().Session.CurrentPlayer == 2)
+                return Click(FormGAME->pnbParar);
+            const int answer = question == 2 ? FormPackages->Game().Questions.CorrectAnswer % 4 + 1
+                                             : FormPackages->Game().Questions.CorrectAnswer;
             Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
             return Click(FormGAME->lblResp[static_cast<size_t>(answer - 1)]);
         }
@@ -65,7 +67,7 @@ struct Player {
             Grab(FormRanking, "recordes.png");
             Grab(FormPerguntaValendo, "valor.png");
         }
-        if (stage == 2 && top == FormPackages && !ZfData->AnyPlayerInGame()) {
+        if (stage == 2 && top == FormPackages && !FormPackages->Game().Session.AnyPlayerInGame()) {
             stage = 3;
             return Click(FormPackages->pngbVoltar);
         }

@@ -12,7 +12,6 @@
 #include "platform.h"
 #include "popup.h"
 #include "sound.h"
-#include "zfdata.h"
 
 #include "game/cues.h"
 #include "programfolder.h"
@@ -35,16 +34,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The local game the screens play, over the test folder's database.
+std::unique_ptr<TLocalGame> Local;
+
 class Game : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         const fs::path dir = ScreensProgramFolder("game-folder");
         db = new fb::Connection;
         ASSERT_TRUE(db->Open(QuestionDatabase((dir / "database" / "qzd.fdb").string())));
-        ZfData = std::make_unique<TZfData>(*db);
-        ZfData->AddGroup(1);
+        Local = std::make_unique<TLocalGame>(*db, std::string());
+        Local->Questions.AddGroup(1);
         FormPOPUP = new TFormPOPUP(nullptr);
         FormGAME = new TFormGAME(nullptr);
+        FormGAME->SetController(Local.get());
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);
         // Silent effects: every cue answers at once, as with "nosound.plz".
@@ -52,19 +55,19 @@ class Game : public testing::Test {
     }
 
     void SetUp() override {
-        ZfData->PlayerCount = 1;
-        TPlayerSlot& slot = ZfData->Players(1);
+        Local->Session.PlayerCount = 1;
+        TPlayerSlot& slot = Local->Session.Players(1);
         slot.Active = slot.InGame = true;
         slot.Name = "Ana";
-        ZfData->ResetSession();
+        Local->Session.ResetSession();
     }
 
     // Climbs to question `n` and loads it.
     void Question(int n) {
         for (int i = 0; i < n; ++i)
-            ZfData->AdvanceLadder();
-        ASSERT_TRUE(LoadNextQuestion());
-        ShowPlayerLabels();
+            Local->Session.AdvanceLadder();
+        ASSERT_TRUE(Local->LoadNextQuestion());
+        Local->ShowPlayerLabels();
     }
 
     // Plays a turn: `script` runs once the screen is up; returns when it has closed.
@@ -82,7 +85,7 @@ class Game : public testing::Test {
     }
 
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    static int Wrong() { return ZfData->CorrectAnswer % 4 + 1; }
+    static int Wrong() { return Local->Questions.CorrectAnswer % 4 + 1; }
 
     static fb::Connection* db;
 };
@@ -94,31 +97,31 @@ fb::Connection* Game::db = nullptr;
 TEST_F(Game, ASecondClickOnThePickedAnswerConfirmsIt) {
     Question(1);
     Turn([] {
-        Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+        Click(FormGAME->lblResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)]);
         EXPECT_TRUE(FormGAME->pnbSIM->isVisible());
         EXPECT_TRUE(FormGAME->tmrFlash.isActive());
-        Click(FormGAME->lblNum[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+        Click(FormGAME->lblNum[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)]);
     });
-    EXPECT_EQ(ZfData->Players(1).Prize, 1000);
-    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
-    EXPECT_TRUE(ZfData->Players(1).InGame);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 1000);
+    EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Right);
+    EXPECT_TRUE(Local->Session.Players(1).InGame);
 }
 
 TEST_F(Game, APickCanChangeAndAWrongConfirmationEndsTheGame) {
     Question(11); // worth 100000: a wrong answer leaves 25000
     Turn([] {
-        Click(FormGAME->lblResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]);
+        Click(FormGAME->lblResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)]);
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
         EXPECT_EQ(FormGAME->Turn.SelectedAnswer, Wrong());
         EXPECT_EQ(FormGAME->Turn.SelectCount, 1);
-        EXPECT_FALSE(FormGAME->imgResp[static_cast<size_t>(ZfData->CorrectAnswer - 1)]->isVisible());
+        EXPECT_FALSE(FormGAME->imgResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)]->isVisible());
         Click(FormGAME->pnbSIM);
     });
-    const TPlayerSlot& slot = ZfData->Players(1);
+    const TPlayerSlot& slot = Local->Session.Players(1);
     EXPECT_EQ(slot.Prize, 25000);
     EXPECT_EQ(slot.Outcome, TOutcome::Wrong);
     EXPECT_FALSE(slot.InGame);
-    EXPECT_EQ(ZfData->PlayersLeft, 0);
+    EXPECT_EQ(Local->Session.PlayersLeft, 0);
 }
 
 TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
@@ -127,9 +130,9 @@ TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
         QTimer::singleShot(100, [] { Click(FormPOPUP->pnbSIM); });
         Click(FormGAME->pnbParar);
     });
-    EXPECT_EQ(ZfData->Players(1).Prize, 50000);
-    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Stopped);
-    EXPECT_FALSE(ZfData->Players(1).InGame);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 50000);
+    EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Stopped);
+    EXPECT_FALSE(Local->Session.Players(1).InGame);
 }
 
 TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
@@ -150,28 +153,28 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
         EXPECT_TRUE(FormGAME->isVisible());
         EXPECT_TRUE(FormGAME->tmrQuestion.isActive());
         EXPECT_EQ(FormGAME->ledTempo->intValue(), 40);
-        EXPECT_EQ(ZfData->Players(1).Skips, 2);
+        EXPECT_EQ(Local->Session.Players(1).Skips, 2);
         EXPECT_TRUE(FormGAME->pnbPular[0]->isEnabled());
         EXPECT_TRUE(FormGAME->pnbPular[1]->isEnabled());
         EXPECT_FALSE(FormGAME->pnbPular[2]->isEnabled());
 
         // Cards of value 2 with the right answer 1 blank answers 2 and 3.
-        ZfData->CorrectAnswer = 1;
-        FormGAME->ResumeAfterCards(AnswersToBlank(ZfData->CorrectAnswer, 2));
+        Local->Questions.CorrectAnswer = 1;
+        FormGAME->ResumeAfterCards(AnswersToBlank(Local->Questions.CorrectAnswer, 2));
         EXPECT_FALSE(FormGAME->lblResp[0]->text().isEmpty());
         EXPECT_TRUE(FormGAME->lblResp[1]->text().isEmpty());
         EXPECT_TRUE(FormGAME->lblResp[2]->text().isEmpty());
         EXPECT_FALSE(FormGAME->lblResp[3]->text().isEmpty());
-        EXPECT_EQ(ZfData->Players(1).Cards, 0);
+        EXPECT_EQ(Local->Session.Players(1).Cards, 0);
         EXPECT_FALSE(FormGAME->pnbCartas->isEnabled());
         // With none left, a lifeline only plays its refusal: nothing is counted or stopped.
         FormGAME->pnbCartasClick();
-        EXPECT_EQ(ZfData->Players(1).Cards, 0);
+        EXPECT_EQ(Local->Session.Players(1).Cards, 0);
         EXPECT_TRUE(FormGAME->tmrQuestion.isActive());
         Click(FormGAME->lblResp[0]);
         Click(FormGAME->lblResp[0]);
     });
-    EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
 
     SetUp();
     Question(16);
@@ -182,17 +185,17 @@ TEST_F(Game, LifelinesCountAndTheMillionQuestionHasNone) {
         Click(FormGAME->lblResp[static_cast<size_t>(Wrong() - 1)]);
         Click(FormGAME->pnbSIM);
     });
-    EXPECT_EQ(ZfData->Players(1).Prize, 0); // wrong on the million leaves nothing
+    EXPECT_EQ(Local->Session.Players(1).Prize, 0); // wrong on the million leaves nothing
 }
 
 TEST_F(Game, TheScreenLooksFinishedWithARealQuestion) {
-    ZfData->PlayerCount = 3;
+    Local->Session.PlayerCount = 3;
     for (int n = 1; n <= 3; ++n) {
-        ZfData->Players(n).Active = ZfData->Players(n).InGame = true;
-        ZfData->Players(n).Name = n == 1 ? "Ana" : n == 2 ? "Jo\xe3o" : "Concei\xe7\xe3o";
+        Local->Session.Players(n).Active = Local->Session.Players(n).InGame = true;
+        Local->Session.Players(n).Name = n == 1 ? "Ana" : n == 2 ? "Jo\xe3o" : "Concei\xe7\xe3o";
     }
-    ZfData->ResetSession();
-    ZfData->CurrentPlayer = 2;
+    Local->Session.ResetSession();
+    Local->Session.CurrentPlayer = 2;
     Question(7);
     Turn([] {
         Click(FormGAME->lblResp[1]);
@@ -206,21 +209,21 @@ TEST_F(Game, TheScreenLooksFinishedWithARealQuestion) {
 
 TEST_F(Game, ATamperedCountdownLosesTheTurn) {
     Question(3);
-    ZfData->Players(1).Prize = 2000;
+    Local->Session.Players(1).Prize = 2000;
     QElapsedTimer clock;
     Turn([&clock] {
         clock.start();
         FormGAME->Turn.TimeLeft = 35; // changed from outside
     });
     EXPECT_LT(clock.elapsed(), 5000); // caught on the next tick, not by the clock running out
-    EXPECT_FALSE(ZfData->Players(1).InGame);
-    EXPECT_EQ(ZfData->Players(1).Prize, 0);
+    EXPECT_FALSE(Local->Session.Players(1).InGame);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 0);
 }
 
 TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     Question(4);
-    ZfData->Players(1).Prize = 3000; // three right answers so far
-    ZfData->Players(1).Outcome = TOutcome::Right;
+    Local->Session.Players(1).Prize = 3000; // three right answers so far
+    Local->Session.Players(1).Outcome = TOutcome::Right;
     // Nobody answers the question; the clock's ticks come faster so the 40 seconds pass
     // in well under one (the clock itself is the rules' to count).
     Turn([] {
@@ -230,9 +233,9 @@ TEST_F(Game, ATimeOutDuringTheStopQuestionEndsTheTurnAsATimeOut) {
     FormGAME->tmrQuestion.setInterval(1000);
     EXPECT_EQ(FormGAME->ledTempo->intValue(), 0);
     EXPECT_FALSE(FormPOPUP->isVisible());
-    EXPECT_FALSE(ZfData->Players(1).InGame);
-    EXPECT_EQ(ZfData->Players(1).Prize, 3000); // kept, not the stop value
-    EXPECT_EQ(ZfData->Players(1).Outcome, TOutcome::Right);
+    EXPECT_FALSE(Local->Session.Players(1).InGame);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 3000); // kept, not the stop value
+    EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Right);
 }
 
 // The channels are silent here; a recorder hears what a turn asks them for.
@@ -246,7 +249,7 @@ TEST_F(Game, ATurnIsHeardInItsCues) {
         std::function<void()> play;
         std::vector<std::string> cues;
     } cases[] = {
-        {"right", [&] { pick(ZfData->CorrectAnswer); }, {"qualresposta", "certeza", "certa"}},
+        {"right", [&] { pick(Local->Questions.CorrectAnswer); }, {"qualresposta", "certeza", "certa"}},
         {"wrong", [&] { pick(Wrong()); }, {"qualresposta", "certeza", "errou"}},
         {"stop",
          [] {
@@ -261,7 +264,7 @@ TEST_F(Game, ATurnIsHeardInItsCues) {
              FormGAME->tmrQuestion.setInterval(20);
              EXPECT_TRUE(QTest::qWaitFor([] { return FormGAME->Turn.TimeLeft <= 9; }, 5000));
              FormGAME->tmrQuestion.setInterval(1000);
-             pick(ZfData->CorrectAnswer);
+             pick(Local->Questions.CorrectAnswer);
          },
          {"qualresposta", "entendeu", "recursos", "entendeu", "certeza", "certa"}},
     };
@@ -280,10 +283,10 @@ TEST_F(Game, ATurnIsHeardInItsCues) {
 TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
     TSoundRecorder recorder;
     SoundRecorder = &recorder;
-    ZfData->CurrentPlayer = 1;
-    FormPerguntaValendo->Announce("100000", false, ZfData->Current().AllLifelinesUnused());
-    ZfData->Players(1).Skips = 2;
-    FormPerguntaValendo->Announce("100000", false, ZfData->Current().AllLifelinesUnused());
+    Local->Session.CurrentPlayer = 1;
+    FormPerguntaValendo->Announce("100000", false, Local->Session.Current().AllLifelinesUnused());
+    Local->Session.Players(1).Skips = 2;
+    FormPerguntaValendo->Announce("100000", false, Local->Session.Current().AllLifelinesUnused());
     FormPerguntaValendo->Announce("50000", true, false); // shown already: a prize is congratulated
     FormPerguntaValendo->close();
     SoundRecorder = nullptr;
@@ -306,7 +309,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     int lastQuestion = -1, lastPlayer = -1;
     QObject::connect(poll, &QTimer::timeout, [&] {
         if (!FormGAME->isVisible() || FormPOPUP->isVisible()) return;
-        const int player = ZfData->CurrentPlayer, question = ZfData->Current().Questions;
+        const int player = Local->Session.CurrentPlayer, question = Local->Session.Current().Questions;
         if (player == lastPlayer && question == lastQuestion) return; // this turn is under way
         lastPlayer = player;
         lastQuestion = question;
@@ -321,7 +324,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
         QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(a - 1)], Qt::LeftButton);
     });
     poll->start(10);
-    RunSession();
+    Local->Run();
     poll->stop();
     delete poll;
     GameHooks.PlayFilm = nullptr;
@@ -329,10 +332,10 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
 }
 
 int Right() {
-    return ZfData->CorrectAnswer;
+    return Local->Questions.CorrectAnswer;
 }
 int WrongOne() {
-    return ZfData->CorrectAnswer % 4 + 1;
+    return Local->Questions.CorrectAnswer % 4 + 1;
 }
 
 } // namespace
@@ -340,9 +343,9 @@ int WrongOne() {
 TEST_F(Game, OnePlayerAllRightWinsTheMillion) {
     MusicChannel = new TOGGChannel(nullptr);
     const SessionRun run = PlaySession([](int, int) { return Right(); });
-    EXPECT_EQ(ZfData->Players(1).Prize, 1000000);
-    EXPECT_EQ(ZfData->Players(1).Questions, 16);
-    EXPECT_EQ(ZfData->PlayersLeft, 1);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 1000000);
+    EXPECT_EQ(Local->Session.Players(1).Questions, 16);
+    EXPECT_EQ(Local->Session.PlayersLeft, 1);
     EXPECT_EQ(run.films, std::vector<std::string>{"ENCERRA"});
     EXPECT_EQ(MusicChannel->LastTrack(), "ganhou02");
     delete MusicChannel;
@@ -368,7 +371,7 @@ TEST_F(Game, LeavingEndsWithTheLadderValuesAndTheirMusic) {
         const SessionRun run = PlaySession([&c](int, int q) {
             return q < c.question ? Right() : c.answer == 0 ? 0 : WrongOne();
         });
-        EXPECT_EQ(ZfData->Players(1).Prize, c.prize) << c.question << "/" << c.answer;
+        EXPECT_EQ(Local->Session.Players(1).Prize, c.prize) << c.question << "/" << c.answer;
         EXPECT_EQ(MusicChannel->LastTrack(), c.track) << c.question << "/" << c.answer;
         EXPECT_EQ(run.films, c.films) << c.question << "/" << c.answer;
     }
@@ -377,22 +380,22 @@ TEST_F(Game, LeavingEndsWithTheLadderValuesAndTheirMusic) {
 }
 
 TEST_F(Game, TwoPlayersRightOnTheMillionPlayAnotherMillionRound) {
-    ZfData->PlayerCount = 2;
+    Local->Session.PlayerCount = 2;
     for (int n = 1; n <= 2; ++n) {
-        ZfData->Players(n).Active = ZfData->Players(n).InGame = true;
-        ZfData->Players(n).Name = n == 1 ? "Ana" : "Bia";
+        Local->Session.Players(n).Active = Local->Session.Players(n).InGame = true;
+        Local->Session.Players(n).Name = n == 1 ? "Ana" : "Bia";
     }
     // Both right up to the first million; then Bia answers wrong on the second one.
     PlaySession([](int player, int q) { return player == 2 && q == 17 ? WrongOne() : Right(); });
-    EXPECT_EQ(ZfData->Players(1).Questions, 17);
-    EXPECT_EQ(ZfData->Players(1).Prize, 1000000);
-    EXPECT_EQ(ZfData->Players(2).Prize, 0);
-    EXPECT_EQ(ZfData->PlayersLeft, 1);
+    EXPECT_EQ(Local->Session.Players(1).Questions, 17);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 1000000);
+    EXPECT_EQ(Local->Session.Players(2).Prize, 0);
+    EXPECT_EQ(Local->Session.PlayersLeft, 1);
 }
 
 TEST_F(Game, AQuestionThatCannotBeFetchedEndsTheTurnAsATimeOut) {
-    const auto groups = ZfData->Groups;
-    ZfData->Groups = {"4242"}; // a category without questions
+    const auto groups = Local->Questions.Groups;
+    Local->Questions.Groups = {"4242"}; // a category without questions
     std::string warning;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&warning] {
@@ -403,11 +406,11 @@ TEST_F(Game, AQuestionThatCannotBeFetchedEndsTheTurnAsATimeOut) {
     });
     poll.start(20);
     const SessionRun run = PlaySession([](int, int) { return Right(); });
-    ZfData->Groups = groups;
+    Local->Questions.Groups = groups;
     EXPECT_EQ(warning, "Ocorreu um erro ao buscar a pergunta!");
-    EXPECT_FALSE(ZfData->Players(1).InGame);
-    EXPECT_EQ(ZfData->Players(1).Questions, 1);
-    EXPECT_EQ(ZfData->Players(1).Prize, 0);
+    EXPECT_FALSE(Local->Session.Players(1).InGame);
+    EXPECT_EQ(Local->Session.Players(1).Questions, 1);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 0);
     EXPECT_EQ(run.films, std::vector<std::string>{"bagout"});
 }
 
@@ -428,8 +431,8 @@ TEST_F(Game, ZzAQuitDuringATurnAbandonsTheSession) {
         return -1;
     });
     EXPECT_FALSE(FormGAME->isVisible());
-    EXPECT_EQ(ZfData->Players(1).Questions, 3) << "the ladder was walked on without the player";
-    EXPECT_EQ(ZfData->Players(1).Prize, 2000);
+    EXPECT_EQ(Local->Session.Players(1).Questions, 3) << "the ladder was walked on without the player";
+    EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
     EXPECT_EQ(std::filesystem::exists(records), hadRecords);
     EXPECT_EQ(content(), before);
 }

@@ -3,7 +3,6 @@
 #include "packages.h"
 #include "picturebutton.h"
 #include "platform.h"
-#include "zfdata.h"
 
 #include "programfolder.h"
 
@@ -23,14 +22,15 @@ namespace fs = std::filesystem;
 
 class Selection : public testing::Test {
   protected:
+    inline static std::unique_ptr<TLocalGame> Local;
     static void SetUpTestSuite() {
         ScreensProgramFolder("selection-folder");
         dmMain = new TdmMain(nullptr);
         ASSERT_TRUE(dmMain->OpenConnection());
         ASSERT_TRUE(dmMain->OpenPackages());
         ASSERT_TRUE(dmMain->OpenGroups());
-        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
-        FormPackages = new TFormPackages(nullptr);
+        Local = std::make_unique<TLocalGame>(dmMain->SQLConnection, std::string());
+        FormPackages = new TFormPackages(nullptr, *Local);
         FormPackages->LoadPackages();
     }
     static TFormPackages& F() { return *FormPackages; }
@@ -53,12 +53,12 @@ TEST_F(Selection, ValidNamesArePackedIntoSlotsInBoxOrder) {
     EXPECT_FALSE(F().imgPlayer[5]->isVisibleTo(&F()));
     EXPECT_EQ(F().ledParticipantes->intValue(), 3);
     F().PackPlayers();
-    EXPECT_EQ(ZfData->PlayerCount, 3);
-    EXPECT_EQ(ZfData->Players(1).Name, "Beatriz");
-    EXPECT_EQ(ZfData->Players(2).Name, "Ana_Maria");
-    EXPECT_EQ(ZfData->Players(3).Name, "Carlos_Eduardo_da_Si");
-    EXPECT_TRUE(ZfData->Players(3).Active && ZfData->Players(3).InGame);
-    EXPECT_FALSE(ZfData->Players(4).Active);
+    EXPECT_EQ(Local->Session.PlayerCount, 3);
+    EXPECT_EQ(Local->Session.Players(1).Name, "Beatriz");
+    EXPECT_EQ(Local->Session.Players(2).Name, "Ana_Maria");
+    EXPECT_EQ(Local->Session.Players(3).Name, "Carlos_Eduardo_da_Si");
+    EXPECT_TRUE(Local->Session.Players(3).Active && Local->Session.Players(3).InGame);
+    EXPECT_FALSE(Local->Session.Players(4).Active);
 }
 
 TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
@@ -71,24 +71,24 @@ TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
     QTest::mouseClick(F().pbtAdicionar, Qt::LeftButton);
     ASSERT_EQ(F().lbxSelecionadas->count(), 1);
     EXPECT_EQ(F().lbxSelecionadas->item(0)->text(), QString::fromUtf8("Pacote Básico - História Geral"));
-    EXPECT_EQ(ZfData->Groups, std::vector<std::string>{"3"});
+    EXPECT_EQ(Local->Questions.Groups, std::vector<std::string>{"3"});
     EXPECT_FALSE(F().pbtINICIAR->isEnabled()); // "Bob" is too short
     Type(1, "Roberto");
     EXPECT_TRUE(F().pbtINICIAR->isEnabled());
 
     QTest::mouseClick(F().pbAdicionartTodos, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 10); // the nine not yet chosen are added
-    EXPECT_EQ(ZfData->Groups.size(), 10u);
-    EXPECT_EQ(ZfData->Groups[0], "3");
+    EXPECT_EQ(Local->Questions.Groups.size(), 10u);
+    EXPECT_EQ(Local->Questions.Groups[0], "3");
 
     F().lbxSelecionadas->setCurrentRow(0);
     QTest::mouseClick(F().pbtRemover, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 9);
-    EXPECT_EQ(ZfData->Groups.size(), 9u);
-    EXPECT_EQ(ZfData->Groups[0], "1"); // entry k and group k stay together
+    EXPECT_EQ(Local->Questions.Groups.size(), 9u);
+    EXPECT_EQ(Local->Questions.Groups[0], "1"); // entry k and group k stay together
     QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 0);
-    EXPECT_TRUE(ZfData->Groups.empty());
+    EXPECT_TRUE(Local->Questions.Groups.empty());
     EXPECT_FALSE(F().pbtINICIAR->isEnabled());
     EXPECT_FALSE(F().pbtRemover->isEnabled());
 }

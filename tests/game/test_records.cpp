@@ -5,7 +5,6 @@
 #include "platform.h"
 #include "ranking.h"
 #include "settings.h"
-#include "zfdata.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -65,21 +64,21 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     ASSERT_TRUE(WriteRecords((dir / "zfmg.dat").string(), ten));
 
     fb::Connection none;
-    ZfData = std::make_unique<TZfData>(none);
+    TGameSession session;
     FormRanking = new TFormRanking(nullptr);
-    ZfData->PlayerCount = 1;
-    ZfData->Players(1) = {};
-    ZfData->Players(1).Name = "Solo";
-    ZfData->Players(1).Prize = 0;
-    FormRanking->ShowRecords(true); // one player with nothing: stored (unchanged), no screen
+    session.PlayerCount = 1;
+    session.Players(1) = {};
+    session.Players(1).Name = "Solo";
+    session.Players(1).Prize = 0;
+    FormRanking->ShowRecords(&session); // one player with nothing: stored (unchanged), no screen
     EXPECT_EQ(ReadRecords((dir / "zfmg.dat").string()), ten);
 
-    ZfData->Players(1).Prize = 50000;
-    ZfData->Players(1).Questions = 10;
-    FormRanking->ShowRecords(true);
-    ZfData->Players(1).Prize = 4500;
-    ZfData->Players(1).Questions = 5;
-    FormRanking->ShowRecords(true);
+    session.Players(1).Prize = 50000;
+    session.Players(1).Questions = 10;
+    FormRanking->ShowRecords(&session);
+    session.Players(1).Prize = 4500;
+    session.Players(1).Questions = 5;
+    FormRanking->ShowRecords(&session);
     const auto kept = ReadRecords((dir / "zfmg.dat").string());
     ASSERT_EQ(kept.size(), 10u);
     EXPECT_EQ(kept.front(), RecordLine(3000, 3, "Jogador3")); // the two lowest of twelve went
@@ -87,7 +86,6 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     EXPECT_NE(std::find(kept.begin(), kept.end(), RecordLine(4500, 5, "Solo")), kept.end());
     delete FormRanking;
     FormRanking = nullptr;
-    ZfData.reset();
 }
 
 namespace {
@@ -155,14 +153,14 @@ TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
         c.damage(file);
 
         fb::Connection none;
-        ZfData = std::make_unique<TZfData>(none);
+        TGameSession session;
         FormRanking = new TFormRanking(nullptr);
-        ZfData->PlayerCount = 1;
-        ZfData->Players(1) = {};
-        ZfData->Players(1).Name = "Nova";
-        ZfData->Players(1).Prize = 500;
-        ZfData->Players(1).Questions = 2;
-        FormRanking->ShowRecords(true); // a single player: stored without a screen
+        session.PlayerCount = 1;
+        session.Players(1) = {};
+        session.Players(1).Name = "Nova";
+        session.Players(1).Prize = 500;
+        session.Players(1).Questions = 2;
+        FormRanking->ShowRecords(&session); // a single player: stored without a screen
         Log.reset();
         const std::string log = Content(dir / "quibo.log");
         EXPECT_NE(log.find("RECORDS: zfmg.dat "), std::string::npos) << c.what << "\n" << log;
@@ -189,6 +187,5 @@ TEST(Records, AFileThatCannotBeReadIsKeptAsideAndWhatStillDecodesStays) {
         }
         delete FormRanking;
         FormRanking = nullptr;
-        ZfData.reset();
     }
 }

@@ -15,7 +15,6 @@
 #include "ranking.h"
 #include "roombrowser.h"
 #include "transport.h"
-#include "zfdata.h"
 
 #include "programfolder.h"
 #include "server/serverrun.h"
@@ -217,7 +216,6 @@ class OnlineScreens : public testing::Test {
         FormGAME = new TFormGAME(nullptr);
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);
-        ZfData = std::make_unique<TZfData>(dmMain->SQLConnection);
         OpenTcp(Secrets().StartupPassphrase);
         TcpParams.LocalKey = kLocalKey;
         TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";

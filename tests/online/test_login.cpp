@@ -283,7 +283,6 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_TRUE(keptAlive);
     EXPECT_TRUE(connected);
     EXPECT_EQ(TcpParams.Nick, "Aninha");
-    EXPECT_EQ(ZfData->ServerPackages, std::vector<std::string>{"1)Pacote B\xe1sico"});
     ASSERT_EQ(Session->ServerPackages.size(), 1u);
     EXPECT_EQ(Session->ServerPackages[0].number, 1);
     EXPECT_EQ(Session->ServerPackages[0].name, "1)Pacote B\xe1sico");
@@ -323,7 +322,7 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
     for (const auto& c : cases) {
         PopupLog popup;
         OneServer(c.port);
-        ZfData->ServerPackages = {"antigo"};
+        Session->ServerPackages = {{9, "9)antigo"}};
         FormServersList->show();
         ClickAndWait(FormServersList->pnbConectar);
         if (c.title) {
@@ -335,7 +334,7 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
             EXPECT_FALSE(FormServersList->Busy()) << c.what;
         } else {
             EXPECT_TRUE(NothingFromTheServerList(popup)) << c.what;
-            EXPECT_TRUE(ZfData->ServerPackages.empty()) << c.what;
+            EXPECT_TRUE(Session->ServerPackages.empty()) << c.what;
         }
         FormServersList->KAS_Timer.stop();
         FormServersList->close();

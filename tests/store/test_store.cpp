@@ -7,9 +7,9 @@
 #include "firebird.h"
 #include "import.h"
 #include "logfile.h"
+#include "questionfetch.h"
 #include "settings.h"
 #include "tools/process.h"
-#include "zfdata.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
                     db.Close();
                     Open(db, file);
                 }
-                TZfData data(db);
+                TQuestionFetch data(db);
                 ASSERT_TRUE(data.FetchQuestion(id, level)) << "group " << id << " level " << level;
                 EXPECT_EQ(data.Level, level);
                 EXPECT_GE(data.CorrectAnswer, 1);
@@ -115,7 +115,7 @@ TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
             }
             EXPECT_EQ(static_cast<int64_t>(asked.size()), n)
                 << "a question repeated in group " << id << level;
-            TZfData data(db);
+            TQuestionFetch data(db);
             EXPECT_TRUE(data.FetchQuestion(id, level)) << "a new round begins";
         }
     }
@@ -126,7 +126,7 @@ TEST(QuestionDatabase, ServerOnlyGroupsAreReadWithTheInstallationKey) {
     fb::Connection db;
     Open(db, FixtureDatabase(dir, 5, kLocalKey));
     const int group = GroupNumber(5, 12);
-    TZfData data(db);
+    TQuestionFetch data(db);
     data.LocalKey = kLocalKey;
     ASSERT_TRUE(data.FetchQuestion(group, 'D'));
     EXPECT_EQ(data.Question, "O que d\xe1 a cor amarela ao vatap\xe1?");
@@ -142,7 +142,7 @@ TEST(QuestionDatabase, FetchFailsForNoOrBlankQuestions) {
     Open(db, FixtureDatabase(dir));
     ASSERT_TRUE(db.Execute(
         "INSERT INTO GRUPOS (IDGRUPO, SOMENTE_SERVIDOR, IDCATEGORIA, IDPACOTE) VALUES (99, 'F', 11, 1)"));
-    TZfData data(db);
+    TQuestionFetch data(db);
     EXPECT_FALSE(data.FetchQuestion(99, 'A'));   // a group without questions
     EXPECT_FALSE(data.FetchQuestion(4242, 'A')); // no such group
     ASSERT_TRUE(db.Execute(
@@ -167,7 +167,7 @@ TEST(QuestionData, DecodesRecordsByTheirRightAnswerDigit) {
     };
     fb::Connection none;
     for (const auto& c : cases) {
-        TZfData data(none);
+        TQuestionFetch data(none);
         data.LocalKey = kLocalKey;
         EXPECT_EQ(data.DecodeQuestion(Encrypted(c.record, Secrets().QuestionKey), false), c.ok) << c.record;
         if (c.ok) {
@@ -177,13 +177,13 @@ TEST(QuestionData, DecodesRecordsByTheirRightAnswerDigit) {
         }
         EXPECT_EQ(data.DecodeQuestion(Encrypted(c.record, kLocalKey), true), c.ok) << c.record;
     }
-    TZfData data(none);
+    TQuestionFetch data(none);
     EXPECT_FALSE(data.DecodeQuestion("not base64!", false));
 }
 
 TEST(QuestionData, ChosenGroupsTakeTurns) {
     fb::Connection none;
-    TZfData data(none);
+    TQuestionFetch data(none);
     EXPECT_FALSE(data.NextGroup());
     EXPECT_EQ(data.CurrentGroup, -1);
     data.AddGroup(3);
@@ -267,7 +267,7 @@ TEST_F(PackageImport, AddsThePackageWithItsAccentsAndRemovesTheFile) {
     EXPECT_EQ(questions.rows[0], (fb::Row{"7", "701", "A", "F", q1}));
     EXPECT_EQ(questions.rows[1], (fb::Row{"7", "701", "B", "F", q2}));
 
-    TZfData data(db_);
+    TQuestionFetch data(db_);
     ASSERT_TRUE(data.FetchQuestion(701, 'B'));
     EXPECT_EQ(data.Answers[1], "Drag\xe3o");
 
@@ -300,7 +300,7 @@ TEST_F(PackageImport, BuiltPackagesForOneInstallationImportAndDecrypt) {
     const std::string text = PackageText(chosen, info);
     ASSERT_TRUE(Import(text));
 
-    TZfData data(db_);
+    TQuestionFetch data(db_);
     data.LocalKey = kLocalKey;
     ASSERT_TRUE(data.FetchQuestion(GroupNumber(8, 12), 'C'));
     EXPECT_EQ(data.Question, "O tacac\xe1 \xe9 t\xedpico de qual regi\xe3o?");

@@ -7,8 +7,8 @@
 // of the installation's database keyed to the installation alone.
 #include "cipher.h"
 #include "layout.h"
+#include "questionfetch.h"
 #include "schema.h"
-#include "zfdata.h"
 
 #include "client/xdesktop.h"
 #include "server/serverrun.h"

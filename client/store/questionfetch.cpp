@@ -1,4 +1,4 @@
-#include "zfdata.h"
+#include "questionfetch.h"
 
 #include "cipher.h"
 #include "firebird.h"
@@ -8,8 +8,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-
-std::unique_ptr<TZfData> ZfData;
 
 TQuestionFetch::TQuestionFetch(fb::Connection& connection) : connection_(connection) {}
 

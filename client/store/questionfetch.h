@@ -1,11 +1,8 @@
-// The question data object: the groups chosen for a game, fetching, decrypting and
-// splitting one question of a group and level, and the game session it is played in.
+// The questions of a local game: the groups chosen for it, and fetching, decrypting and
+// splitting one question of a group and level.
 #pragma once
 
-#include "gamesession.h"
-
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +10,6 @@ namespace fb {
 class Connection;
 }
 
-// The questions' side: the chosen groups and the question at hand.
 class TQuestionFetch {
   public:
     // Fetches through `connection` (the data module's).
@@ -27,7 +23,6 @@ class TQuestionFetch {
     std::vector<std::string> Groups; // group numbers in decimal, in the order chosen
     int GroupCursor = -1;
     int CurrentGroup = -1;
-    std::vector<std::string> ServerPackages;
 
     void AddGroup(int group);
     void RemoveGroupAt(int position);
@@ -38,10 +33,3 @@ class TQuestionFetch {
   private:
     fb::Connection& connection_;
 };
-
-class TZfData : public TQuestionFetch, public TGameSession {
-  public:
-    using TQuestionFetch::TQuestionFetch;
-};
-
-extern std::unique_ptr<TZfData> ZfData;
