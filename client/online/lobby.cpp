@@ -46,8 +46,9 @@ const char* kChatStyle =
 
 // --- the lobby ----------------------------------------------------------------------------
 
-TFormLobby::TFormLobby(QWidget* parent, TOnlineSession& session)
-    : TClientForm("FormLobby", parent), session_(session), match_(session, [this] { pnbVoltarClick(); }) {
+TFormLobby::TFormLobby(QWidget* parent, TOnlineSession& session, const TMatchScreens& match)
+    : TClientForm("FormLobby", parent), session_(session), screens_(match),
+      match_(session, match, [this] { pnbVoltarClick(); }) {
     using namespace layout::lobby;
     SetBackground("images\\lobby.jpg");
     lblSala = new QLabel(this);
@@ -185,13 +186,13 @@ void TFormLobby::Run(const QString& room) {
 void TFormLobby::ClearRoom() {
     lbxPackagesSelected->clear();
     tmmChat->clear();
-    if (FormGAME) FormGAME->ClearChat();
+    screens_.question.ClearChat();
 }
 
 void TFormLobby::CloseAll() {
     session_.LeaveRoomState();
-    if (FormGAME) FormGAME->EndMatch();
-    if (FormPerguntaValendo) FormPerguntaValendo->close();
+    screens_.question.EndMatch();
+    screens_.announce.close();
     close();
 }
 
@@ -237,7 +238,7 @@ void TFormLobby::ShowPlayers() {
 
 void TFormLobby::AddChatLine(const std::string& line) {
     tmmChat->appendPlainText(FromCp1252(line));
-    if (FormGAME) FormGAME->AddChatLine(FromCp1252(line));
+    screens_.question.AddChatLine(FromCp1252(line));
 }
 
 // --- what the session reports -------------------------------------------------------------

@@ -20,14 +20,17 @@ class QListWidget;
 class QPlainTextEdit;
 class TClickLabel;
 class TPictureButton;
+class TFormGAME;
+class TFormPerguntaValendo;
+class TFormRanking;
 
 // What the player does on the question screen, sent to the room server through the room's
 // session; its verdicts and help come back through the lobby.
 class TOnlineGame : public TGameController {
   public:
     // `leave`: the lobby's back action.
-    TOnlineGame(TOnlineSession& session, std::function<void()> leave)
-        : session_(session), leave_(std::move(leave)) {}
+    TOnlineGame(TOnlineSession& session, TFormGAME& screen, std::function<void()> leave)
+        : session_(session), screen_(screen), leave_(std::move(leave)) {}
     TGameSession& Game() override { return session_.Game; }
     bool Shared() const override { return true; }
     void Answer(int n) override;
@@ -39,14 +42,24 @@ class TOnlineGame : public TGameController {
 
   private:
     TOnlineSession& session_;
+    TFormGAME& screen_;
     std::function<void()> leave_;
+};
+
+// The screens a room's match is shown on: the question screen, the value announced before
+// each question, and the match's results.
+struct TMatchScreens {
+    TFormGAME& question;
+    TFormPerguntaValendo& announce;
+    TFormRanking& records;
 };
 
 // The match on the question screen: what the session reports of the match, shown.
 class TMatchScreen {
   public:
-    TMatchScreen(TOnlineSession& session, std::function<void()> leave)
-        : session_(session), game_(session, std::move(leave)) {}
+    TMatchScreen(TOnlineSession& session, const TMatchScreens& screens, std::function<void()> leave)
+        : session_(session), screen_(screens.question), announce_(screens.announce),
+          records_(screens.records), game_(session, screens.question, std::move(leave)) {}
     void Question(bool newMatch);
     void Verdict(int slot, bool right, bool own);
     void Stopped(int slot, bool own);
@@ -61,14 +74,18 @@ class TMatchScreen {
   private:
     void ShowQuestion();
     TOnlineSession& session_;
+    TFormGAME& screen_;
+    TFormPerguntaValendo& announce_;
+    TFormRanking& records_;
     TOnlineGame game_;
 };
 
 class TFormLobby : public TClientForm, private TOnlineView {
     Q_OBJECT
   public:
-    // `session`: the room's conversation this lobby shows and speaks through.
-    TFormLobby(QWidget* parent, TOnlineSession& session);
+    // `session`: the room's conversation this lobby shows and speaks through; `match`:
+    // the screens its matches are shown on.
+    TFormLobby(QWidget* parent, TOnlineSession& session, const TMatchScreens& match);
     ~TFormLobby() override;
 
     QLabel* lblSala;
@@ -148,5 +165,6 @@ class TFormLobby : public TClientForm, private TOnlineView {
     void Say(const char* title, const QString& text);
 
     TOnlineSession& session_;
+    TMatchScreens screens_;
     TMatchScreen match_;
 };

@@ -210,7 +210,9 @@ void TFormLogin::pnbConectarClick() {
     }
     SetStatus(U("Conectando... aguarde!!!"));
     EnableButtons(false);
-    std::vector<TValue> request = {std::string("A"), TcpParams.ClientToken, MD5Hex(account), MD5Hex(password),
+    accountDigest_ = MD5Hex(account);
+    passwordDigest_ = MD5Hex(password);
+    std::vector<TValue> request = {std::string("A"), TcpParams.ClientToken, accountDigest_, passwordDigest_,
                                    TcpParams.LocalKey};
     exchange_.Run(
         [request = std::move(request)] { return AskAccountServer(TMessageId::LoginRequest, request); },
@@ -274,6 +276,7 @@ void TFormLogin::LoginAnswered(const TAccountReply& reply) {
         return Message(U("Não há servidor de sala disponível! Por favor, tente mais tarde. Obrigado!"));
     hide();
     if (FormServersList) {
+        FormServersList->SetAccount(accountDigest_, passwordDigest_);
         FormServersList->SelectedRow = -1;
         FormServersList->ShowModal();
     }

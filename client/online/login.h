@@ -66,7 +66,8 @@ class TFormLogin : public TAccountForm {
     bool Online();
     void EnableButtons(bool enabled);
     void LoginAnswered(const TAccountReply& reply);
-    bool remember_ = false; // the remember box's state
+    bool remember_ = false;                      // the remember box's state
+    std::string accountDigest_, passwordDigest_; // of the login under way or accepted
     TExchange exchange_{this};
 };
 

@@ -25,7 +25,7 @@ void TOnlineGame::Stop() {
 
 void TOnlineGame::TimeOut() {
     session_.TimeOut();
-    FormGAME->ShowTimeOut();
+    screen_.ShowTimeOut();
 }
 
 void TOnlineGame::Lifeline(TLifeline kind) {
@@ -43,11 +43,11 @@ bool TOnlineGame::LeaveRoom() {
 
 void TMatchScreen::ShowPlayerLine(int n, const char* colour) {
     const TPlayerSlot& slot = session_.Game.Players(n);
-    FormGAME->ShowPlayerLine(n, slot.Name + "-" + std::to_string(slot.Prize), colour);
+    screen_.ShowPlayerLine(n, slot.Name + "-" + std::to_string(slot.Prize), colour);
 }
 
 void TMatchScreen::ShowQuestion() {
-    FormGAME->ShowQuestion(session_.Question, session_.Answers);
+    screen_.ShowQuestion(session_.Question, session_.Answers);
 }
 
 void TMatchScreen::Question(bool newMatch) {
@@ -57,7 +57,7 @@ void TMatchScreen::Question(bool newMatch) {
         MusicChannel->StopMusic();
     }
     const int own = session_.OwnSlot();
-    FormGAME->HidePlayerLines();
+    screen_.HidePlayerLines();
     for (int n = 1; n <= kMaxPlayers; ++n) {
         const TPlayerSlot& slot = session_.Game.Players(n);
         if (!slot.Active) continue;
@@ -65,63 +65,62 @@ void TMatchScreen::Question(bool newMatch) {
         if (n == own) colour = slot.InGame ? "yellow" : "silver";
         ShowPlayerLine(n, colour);
     }
-    FormGAME->hide();
+    screen_.hide();
     FormPOPUP->CloseNow();
     // A player out of the match watches the others: no value is announced to him.
     const TPlayerSlot* mine = own ? &session_.Game.Players(own) : nullptr;
     const bool playing = mine && mine->InGame;
-    if (playing && FormPerguntaValendo)
-        FormPerguntaValendo->Announce(std::to_string(session_.Game.ValueRight), false,
-                                      mine->AllLifelinesUnused());
-    FormGAME->SetController(&game_);
-    FormGAME->show();
+    if (playing)
+        announce_.Announce(std::to_string(session_.Game.ValueRight), false, mine->AllLifelinesUnused());
+    screen_.SetController(&game_);
+    screen_.show();
     if (!playing) {
         LogLine("ONLINE: out of the match, watching");
-        FormGAME->ShowWatching();
+        screen_.ShowWatching();
     }
-    FormGAME->raise();
-    FormGAME->activateWindow();
+    screen_.raise();
+    screen_.activateWindow();
 }
 
 void TMatchScreen::Verdict(int n, bool right, bool own) {
-    if (own) FormGAME->PlayVerdict(right);
+    if (own) screen_.PlayVerdict(right);
     ShowPlayerLine(n, right ? "lime" : "red");
 }
 
 void TMatchScreen::Stopped(int n, bool own) {
-    if (own) FormGAME->PlayStop();
+    if (own) screen_.PlayStop();
     ShowPlayerLine(n, "silver");
 }
 
 void TMatchScreen::SkipAnswered(bool granted) {
     if (granted) ShowQuestion();
-    FormGAME->ResumeAfterSkip();
+    screen_.ResumeAfterSkip();
 }
 
 void TMatchScreen::CardsAnswered(bool granted, int value, const std::vector<int>& blanked) {
     if (granted) FormPOPUP->ShowCards(value);
-    FormGAME->ResumeAfterCards(blanked);
+    screen_.ResumeAfterCards(blanked);
 }
 
 void TMatchScreen::SignsAnswered(bool granted, const std::array<int, 4>& votes) {
-    if (!granted) return FormGAME->ResumeAfterRefusal();
-    FormGAME->ShowSigns(votes);
+    if (!granted) return screen_.ResumeAfterRefusal();
+    screen_.ShowSigns(votes);
 }
 
 void TMatchScreen::StudentsAnswered(bool granted, const std::string& answers) {
-    if (!granted) return FormGAME->ResumeAfterRefusal();
-    FormGAME->ShowStudents(answers);
+    if (!granted) return screen_.ResumeAfterRefusal();
+    screen_.ShowStudents(answers);
 }
 
 void TMatchScreen::MatchOver(bool hadResults) {
     FormPOPUP->CloseNow();
-    FormGAME->EndMatch();
+    screen_.EndMatch();
     if (hadResults) {
         if (MusicChannel) {
             MusicChannel->SetVolume(200);
             MusicChannel->PlayMusic("parou", false);
         }
-        if (FormRanking) FormRanking->ShowMatchResults(session_.Game);
+        records_.ShowMatchResults(session_.Game);
     }
-    if (FormPerguntaValendo) FormPerguntaValendo->close();
+    announce_.close();
 }

@@ -131,8 +131,8 @@ static TRoomLogin LogIntoRoomServer(const std::string& host, uint16_t port,
     return ends(Tcp->LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue : O::Accepted);
 }
 
-TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session)
-    : TClientForm("FormServersList", parent), session_(session) {
+TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session, TClientForm& rooms)
+    : TClientForm("FormServersList", parent), session_(session), rooms_(rooms) {
     using namespace layout::servers;
     SetBackground("images\\servidores.jpg");
     stgServers = ListGrid(this, "stgServers", grid, {columns[0], columns[1], columns[2]}, 23);
@@ -209,6 +209,11 @@ void TFormServersList::LoadCatalogue(const std::string& body) {
     session_.OfferPackages(CatalogueLines(body));
 }
 
+void TFormServersList::SetAccount(const std::string& accountDigest, const std::string& passwordDigest) {
+    accountDigest_ = accountDigest;
+    passwordDigest_ = passwordDigest;
+}
+
 void TFormServersList::pnbConectarClick() {
     const auto* servers = TcpParams.ServerList.get();
     if (SelectedRow < 0 || !servers || SelectedRow >= static_cast<int>(servers->size()) || !Tcp) return;
@@ -224,8 +229,8 @@ void TFormServersList::pnbConectarClick() {
     }
     SetBusy(true);
     const std::vector<TValue> request = {TcpParams.ClientToken,
-                                         MD5Hex(ToCp1252(FormLogin->edtConta->text())),
-                                         MD5Hex(ToCp1252(FormLogin->edtSenha->text())),
+                                         accountDigest_,
+                                         passwordDigest_,
                                          TcpParams.LocalKey,
                                          std::string(TcpParams.PackageInstalled ? "1" : "0"),
                                          int64_t{TcpParams.PackageNumber}};
@@ -270,7 +275,7 @@ void TFormServersList::RoomLoginAnswered(const TRoomLogin& login) {
     case O::Accepted:
         LoadCatalogue(login.catalogue);
         hide();
-        if (FormLobbyJoin) FormLobbyJoin->ShowModal();
+        rooms_.ShowModal();
         KAS_Timer.stop();
         Tcp->Disconnect();
         close();

@@ -43,8 +43,9 @@ struct TRoomLogin {
 class TFormServersList : public TClientForm {
     Q_OBJECT
   public:
-    // `session`: the conversation on the room server the player logs into.
-    TFormServersList(QWidget* parent, TOnlineSession& session);
+    // `session`: the conversation on the room server the player logs into; `rooms`: the
+    // browser shown once he is in.
+    TFormServersList(QWidget* parent, TOnlineSession& session, TClientForm& rooms);
 
     QTableWidget* stgServers;
     QLabel* lblSelecionado;
@@ -54,6 +55,8 @@ class TFormServersList : public TClientForm {
     QTimer KAS_Timer;
     int SelectedRow = -1;
 
+    // The account the login was accepted for (digests, as the room login sends them).
+    void SetAccount(const std::string& accountDigest, const std::string& passwordDigest);
     void FormShow();
     void pnbConectarClick();
     void Select(int row);
@@ -67,6 +70,8 @@ class TFormServersList : public TClientForm {
     void LoadCatalogue(const std::string& body);
     void RoomLoginAnswered(const TRoomLogin& login);
     TOnlineSession& session_;
+    TClientForm& rooms_;
+    std::string accountDigest_, passwordDigest_;
     TExchange exchange_{this};
 };
 

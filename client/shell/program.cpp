@@ -94,11 +94,11 @@ int ClientMain(QApplication& app) {
     FormRanking = new TFormRanking(FormBG);
     FormPerguntaValendo = new TFormPerguntaValendo(FormBG);
     FormCriarPartida = new TFormCriarPartida(FormBG, online);
-    FormLobby = new TFormLobby(FormBG, online);
+    FormLobby = new TFormLobby(FormBG, online, {*FormGAME, *FormPerguntaValendo, *FormRanking});
     FormCine = new TFormCine(FormBG);
     FormPOPUP = new TFormPOPUP(FormBG);
     FormNovaConta = new TFormNovaConta(FormBG);
-    FormServersList = new TFormServersList(FormBG, online);
+    FormServersList = new TFormServersList(FormBG, online, *FormLobbyJoin);
     FormSenha = new TFormSenha(FormBG);
 
     GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };

@@ -208,14 +208,14 @@ class OnlineScreens : public testing::Test {
         Session = std::make_unique<TOnlineSession>(
             [](uint8_t code, const std::string& body) { return Tcp && Tcp->Send(code, body); });
         Link = std::make_unique<TRoomLink>(*Session);
-        FormServersList = new TFormServersList(nullptr, *Session);
         FormLobbyJoin = new TFormLobbyJoin(nullptr, *Session, *Link);
+        FormServersList = new TFormServersList(nullptr, *Session, *FormLobbyJoin);
         FormCriarPartida = new TFormCriarPartida(nullptr, *Session);
         FormSenha = new TFormSenha(nullptr);
-        FormLobby = new TFormLobby(nullptr, *Session);
         FormGAME = new TFormGAME(nullptr);
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);
+        FormLobby = new TFormLobby(nullptr, *Session, {*FormGAME, *FormPerguntaValendo, *FormRanking});
         OpenTcp(Secrets().StartupPassphrase);
         TcpParams.LocalKey = kLocalKey;
         TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";

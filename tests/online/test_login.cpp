@@ -233,12 +233,11 @@ bool NothingFromTheServerList(const PopupLog& popup) {
     return true;
 }
 
-// The server list of one room server at the port, the login form holding the account.
+// The server list of one room server at the port, for the account the login handed over.
 void OneServer(uint16_t port) {
     TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
     TcpParams.ServerList->push_back("127.0.0.1\t" + std::to_string(port) + "\tSala Principal\t3");
-    FormLogin->edtConta->setText("anamaria");
-    FormLogin->edtSenha->setText("segredo1");
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"));
 }
 
 } // namespace
@@ -262,7 +261,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     rooms.start(20);
     // The room server refuses a password the account server would not take either, and says
     // why.
-    FormLogin->edtSenha->setText("errada99");
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("errada99"));
     FormServersList->show();
     ClickAndWait(FormServersList->pnbConectar);
     ASSERT_EQ(popup.seen.size(), 1u);
@@ -271,7 +270,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_TRUE(FormServersList->isVisible());
     FormServersList->close();
     popup.seen.clear();
-    FormLogin->edtSenha->setText("segredo1");
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"));
     FormServersList->SelectedRow = -1;
     FormServersList->show();
     EXPECT_EQ(FormServersList->SelectedRow, 0); // the first server chosen already
