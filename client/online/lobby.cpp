@@ -8,7 +8,6 @@
 #include "game.h"
 #include "layout.h"
 #include "logfile.h"
-#include "onlineforms.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"

@@ -6,7 +6,6 @@
 #include "cp1252.h"
 #include "game.h"
 #include "logfile.h"
-#include "onlineforms.h"
 #include "picturebutton.h"
 #include "popup.h"
 #include "prize.h"
