@@ -201,6 +201,7 @@ TOnlineSession::TResult TOnlineSession::ReceiveOutside(uint8_t code, const std::
     if (notice == M::ServerDown) {
         pending_ = TRequest::None;
         open_ = false;
+        Log("the server went down");
         view_->ServerDown();
         return TResult::Handled;
     }
@@ -295,6 +296,7 @@ TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string&
 
 void TOnlineSession::OnServerDown(const TMessage&) {
     open_ = false; // the connection's end that follows is no news
+    Log("the server went down");
     view_->ServerDown();
 }
 

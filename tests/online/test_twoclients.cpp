@@ -330,9 +330,19 @@ TEST(TwoClients, MeetInARoomAndPlayAMatch) {
     EXPECT_TRUE(bruno.WaitLog("ONLINE: Aninha left the room"));
     EXPECT_TRUE(bruno.WaitLog("ONLINE: Bruno owns the room"));
 
+    // The server shuts down: Ana in her room browser and Bruno in his lobby are told at
+    // once, nothing pressed, and are back at the main menu once they have read it.
+    const std::string log = server.Log();
+    EXPECT_EQ(server.Stop(), 0);
+    for (Seat* s : {&ana, &bruno}) {
+        EXPECT_TRUE(s->WaitLog("ONLINE: the server went down"));
+        EXPECT_TRUE(s->WaitTop("FormPOPUP"));
+        s->Ok();
+        EXPECT_TRUE(s->WaitTop("MAIN"));
+    }
+
     for (Seat* s : {&ana, &bruno})
         EXPECT_EQ(s->Stop(), 0) << s->name << "\n" << ReadFile(s->folder / "stderr.txt");
-    const std::string log = server.Log();
     EXPECT_NE(log.find("a match of 2 players began"), std::string::npos) << log;
     EXPECT_NE(log.find("the match ended"), std::string::npos) << log;
     for (Seat* s : {&ana, &bruno})
