@@ -1,6 +1,7 @@
-// What a room server says to a player in a room: any run of notices, each a code byte and a
-// body up to the next line break, handled by the room's session in whatever state the run
-// leaves it. Nothing it holds may leave the eight slots, whatever arrives.
+// What a room server says to a player: any run of messages, each a code byte and a body up
+// to the next line break, handled by the session in whatever state the run leaves it (in
+// a room, or outside one with a request of the room browser waiting). Nothing it holds may
+// leave the eight slots, whatever arrives.
 #include "onlinesession.h"
 
 #include <algorithm>
@@ -24,7 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The player acts between the notices, as the screens let him.
         session.StartPossible();
         session.AskLifeline(static_cast<TLifeline>(code % 4));
-        if (session.State() == TOnlineSession::TState::Outside) session.EnterRoom("Sala");
+        // Outside a room the browser asks again: the rooms, a join or a new room.
+        if (!session.Open()) session.Begin();
+        if (session.State() == TOnlineSession::TState::Outside &&
+            session.Pending() == TOnlineSession::TRequest::None) {
+            if (code % 3 == 0) session.ListRooms();
+            if (code % 3 == 1) session.JoinRoom({"Sala", true, 1, 8, 9}, "abcd");
+            if (code % 3 == 2) session.CreateRoom("Sala", 8, "");
+        }
     }
     if (!TGameSession::ValidSlot(game.CurrentPlayer) || game.PlayerCount > kMaxPlayers) __builtin_trap();
     return 0;
