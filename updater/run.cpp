@@ -169,12 +169,14 @@ TDownload TUpdateRun::FetchArchive(const std::string& address, const std::string
     return signature == TDownload::Cancelled ? signature : result;
 }
 
-bool TUpdateRun::OpenArchive(const std::string& localName, const std::string& folder,
-                             const std::string& mask) {
+bool TUpdateRun::OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask,
+                             bool quiet) {
     const std::string archive = Updates() + localName, signature = archive + kSignatureSuffix;
     const bool signedByUs = VerifyFileSignature(archive, signature, Secrets().ReleasePublicKey);
     Remove(signature);
-    auto errorBox = [this](const char* text) { view_.ErrorBox(text); };
+    auto errorBox = [this, quiet](const char* text) {
+        if (!quiet) view_.ErrorBox(text);
+    };
     if (!signedByUs) {
         std::fprintf(stderr, "quibo.exe: %s: the signature does not match the release key\n",
                      localName.c_str());
@@ -386,6 +388,11 @@ bool TUpdateRun::InstallPackList() {
     }
     bool selfReplace = false;
     if (!SelfCheck(entries, &selfReplace)) return false;
+    // The installed version is written last, once every other file is in place: a run that
+    // ends early leaves the old version, so the next run does the whole update again.
+    std::stable_partition(entries.begin(), entries.end(), [](const TPackEntry& e) {
+        return !(e.Folder.empty() && e.FileName == "version.bin");
+    });
 
     const int count = static_cast<int>(entries.size());
     view_.SetOverall(0, count);
@@ -396,18 +403,17 @@ bool TUpdateRun::InstallPackList() {
             std::replace(folder.begin(), folder.end(), '\\', '/');
             std::error_code error;
             fs::create_directories(folder, error);
-            const std::string local = "_" + entry.FileName;
-            const TDownload fetched = FetchArchive(FileArchiveAddress(ChosenServer, entry), local);
-            if (fetched == TDownload::Cancelled) {
+            switch (InstallFile(entry, selfReplace ? folder + "patch" : folder)) {
+            case TFileResult::Installed:
+                break;
+            case TFileResult::Cancelled:
                 CancelUpdate();
                 return false;
-            }
-            if (fetched != TDownload::Done) {
+            case TFileResult::Missing:
                 StopWithStatus("MSG_CONNECTIONERROR", "MSG_FILENOTFOUND");
                 return false;
-            }
-            Status({}, "MSG_UPDATING");
-            if (!OpenArchive(local, selfReplace ? folder + "patch" : folder, entry.FileName)) {
+            case TFileResult::Invalid:
+                view_.ErrorBox(ExtractErrorText(TExtractResult::Failed));
                 StopWithStatus("MSG_INVALIDFILE", "MSG_INVALIDUPDATE");
                 return false;
             }
@@ -434,6 +440,47 @@ bool TUpdateRun::InstallPackList() {
         return false;
     }
     return true;
+}
+
+TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const std::string& folder) {
+    const std::string local = "_" + entry.FileName, staging = Updates() + "staging/";
+    const std::string digest = AsciiUpper(entry.Value.substr(0, 32));
+    // The chosen mirror first, then the others in their order.
+    std::vector<std::string> mirrors = {ChosenServer};
+    for (const std::string& other : Replies)
+        if (other != ChosenServer) mirrors.push_back(other);
+    TFileResult result = TFileResult::Missing;
+    for (const std::string& mirror : mirrors) {
+        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local);
+        if (fetched == TDownload::Cancelled) return TFileResult::Cancelled;
+        if (fetched != TDownload::Done) continue;
+        Status({}, "MSG_UPDATING");
+        std::error_code error;
+        fs::remove_all(staging, error);
+        result = TFileResult::Invalid;
+        if (!OpenArchive(local, staging, entry.FileName, true)) continue;
+        // The one file the archive held, as it names it.
+        std::string staged;
+        for (const auto& item : fs::directory_iterator(staging, error))
+            if (item.is_regular_file(error)) staged = item.path().string();
+        if (staged.empty() || FileDigest(staged) != digest) {
+            std::fprintf(stderr, "quibo.exe: %s from %s is not the file the package list names\n",
+                         entry.Name.c_str(), mirror.c_str());
+            continue;
+        }
+        fs::create_directories(folder, error);
+        const fs::path target = fs::path(folder) / fs::path(staged).filename();
+        fs::rename(staged, target, error);
+        if (error) {
+            std::fprintf(stderr, "quibo.exe: %s: %s\n", target.string().c_str(), error.message().c_str());
+            continue;
+        }
+        fs::remove_all(staging, error);
+        return TFileResult::Installed;
+    }
+    std::error_code error;
+    fs::remove_all(staging, error);
+    return result;
 }
 
 void TUpdateRun::VerifyInstallation() {

@@ -82,8 +82,15 @@ class TUpdateRun {
     TDownload Download(const std::string& address, const std::string& localName);
     // An archive and its signature beside it.
     TDownload FetchArchive(const std::string& address, const std::string& localName);
-    // Opens the archive only when its signature checks; deletes both afterwards.
-    bool OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask);
+    // Opens the archive only when its signature checks; deletes both afterwards. `quiet`:
+    // a failure shows no error box (another mirror is tried).
+    bool OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask,
+                     bool quiet = false);
+    // One file of the package list into `folder`: its archive from the chosen mirror, or
+    // failing that from the next ones; what it holds goes into place only when it is the
+    // file the signed list names (its digest).
+    enum class TFileResult { Installed, Missing, Invalid, Cancelled };
+    TFileResult InstallFile(const struct TPackEntry& entry, const std::string& folder);
     bool SelfCheck(std::vector<struct TPackEntry>& entries, bool* selfReplace);
 
     TUpdaterView& view_;

@@ -57,6 +57,15 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     WriteAll(root / "new" / "quibo.exe", "the updater 102");
     TMirror mirror(tree);
     Publish({&mirror});
+    // An older updater, signed in its day, is not the one the package list names: nothing
+    // is handed over.
+    Resign("quibo/_quibo.exe", {{"quibo.exe", "", std::string("the updater 100")}});
+    Run(mirror)->CheckForUpdates();
+    EXPECT_EQ(view.status, "Arquivo Inválido...");
+    EXPECT_FALSE(fs::exists(program / "patch" / "quibo.exe"));
+    EXPECT_TRUE(view.started.empty());
+    Publish({&mirror});
+    view = {};
     auto run = Run(mirror);
     run->CheckForUpdates();
     EXPECT_EQ(ReadAll(program / "patch" / "quibo.exe"), "the updater 102");
@@ -74,6 +83,24 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
     EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(102));
     EXPECT_EQ(view.status, "Carregando...");
+}
+
+// A mirror that serves a file other than the one the signed package list names is passed
+// over for that file: the next mirror's copy is installed.
+TEST_F(Update, AFileThatIsNotTheListedOneIsFetchedFromTheNextMirror) {
+    const fs::path honestTree = root / "honest";
+    TMirror fast(tree, 5), slow(honestTree, 120);
+    Publish({&slow, &fast});
+    fs::copy(tree, honestTree, fs::copy_options::recursive);
+    Resign("quibo/_quibo.vll", {{"quibo.vll", "", std::string("the client 100")}});
+    auto run = Run(slow);
+    run->CheckForUpdates();
+    EXPECT_EQ(run->ChosenServer, fast.Base() + "/");
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_EQ(view.errors, std::vector<std::string>{});
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
+    EXPECT_EQ(fast.Count("/quibo/_quibo.vll"), 1);
+    EXPECT_EQ(slow.Count("/quibo/_quibo.vll"), 1);
 }
 
 TEST_F(Update, TheStopButtonSetsTheVersionBack) {
@@ -109,15 +136,29 @@ TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
     }
     fs::remove_all(program);
     fs::copy(root / "old", program, fs::copy_options::recursive);
-    { // A file the mirror does not have ends the update; what was replaced stays.
+    // A file the mirror does not have ends the update; what was replaced stays, but the
+    // installed version stays the old one (it is written last), so a later run, once the
+    // mirror has the file again, does the whole update.
+    for (const char* missing : {"images/_fundo.jpg", "videos/_abertura.avi"}) {
         view = {};
-        fs::remove(tree / "quibo" / "images" / "_fundo.jpg");
+        const fs::path held = root / "held";
+        fs::rename(tree / "quibo" / missing, held);
         auto run = Run(mirror);
         run->CheckForUpdates();
-        EXPECT_EQ(view.status, "Erro na conexão...");
-        EXPECT_EQ(view.detail, "arquivo não encontrado!");
-        EXPECT_TRUE(view.armed);
-        EXPECT_FALSE(run->LaunchPending);
+        EXPECT_EQ(view.status, "Erro na conexão...") << missing;
+        EXPECT_EQ(view.detail, "arquivo não encontrado!") << missing;
+        EXPECT_TRUE(view.armed) << missing;
+        EXPECT_FALSE(run->LaunchPending) << missing;
+        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101)) << missing;
+        fs::rename(held, tree / "quibo" / missing);
+        view = {};
+        auto again = Run(mirror);
+        again->CheckForUpdates();
+        EXPECT_TRUE(again->LaunchPending) << missing << ": " << view.detail;
+        EXPECT_EQ(ReadAll(program / "videos" / "abertura.avi"), "the film 102") << missing;
+        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(102)) << missing;
+        fs::remove_all(program);
+        fs::copy(root / "old", program, fs::copy_options::recursive);
     }
     { // Mirrors that refuse connections are tried until the stop button.
         view = {};
@@ -235,6 +276,11 @@ TEST_F(Update, HostileMirrorsInstallNothing) {
                                 {{"quibo.vll", "", std::string("evil")}}, other, &error);
          },
          "Arquivo Inválido...", "atualização inválida!"},
+        {"an older signed archive of the file",
+         [](UpdateFixture& f) {
+             f.Resign("quibo/_quibo.vll", {{"quibo.vll", "", std::string("the client 100")}});
+         },
+         "Arquivo Inválido...", "atualização inválida!"},
         {"a file archive without its signature",
          [](UpdateFixture& f) { fs::remove(f.tree / "quibo" / "_quibo.vll.sig"); }, "Arquivo Inválido...",
          "atualização inválida!"},
@@ -278,6 +324,8 @@ TEST_F(Update, HostileMirrorsInstallNothing) {
         EXPECT_FALSE(run->LaunchPending);
         EXPECT_TRUE(view.armed);
         EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
+        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
+        EXPECT_FALSE(fs::exists(program / "updates" / "staging"));
         EXPECT_FALSE(fs::exists(root / "x"));
         EXPECT_FALSE(fs::exists(program / "x"));
         EXPECT_FALSE(fs::exists(root / "etc"));

@@ -109,6 +109,7 @@ class UpdateFixture : public testing::Test {
         files["version.bin"] = VersionBytes(102);
         files["images/fundo.jpg"] = std::string(200 * 1024, 'p'); // big enough to be stopped
         files["added/extra.txt"] = "added";
+        files["videos/abertura.avi"] = "the film 102"; // listed after "version.bin"
         files["lang/pt-br/menu.txt"] = "menu 2";
         files["lang/en-us/menu.txt"] = "menu 2 in English";
         return files;
