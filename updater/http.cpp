@@ -11,8 +11,11 @@
 namespace {
 
 constexpr long kConnectTimeoutMs = 5000;
-// A transfer that stalls this long counts as failed and is tried again.
-constexpr long kStallSeconds = 60;
+// A transfer slower than the floor for `StallSeconds` is dropped; after a few such the
+// mirror's answer is refused.
+constexpr long kFloorBytesPerSecond = 256;
+constexpr int kStalledAttempts = 2;
+constexpr long kRedirects = 5;
 constexpr int kFirstPauseMs = 100, kLongestPauseMs = 2000;
 
 struct CurlGlobal {
@@ -27,7 +30,9 @@ using SList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 struct THttpCallbacks {
     THttpClient* client;
     int fd;
-    bool writeFailed = false;
+    long long limit;
+    long long written = 0;
+    bool writeFailed = false, tooLarge = false;
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<THttpCallbacks*>(user);
@@ -35,6 +40,11 @@ struct THttpCallbacks {
         curl_easy_getinfo(static_cast<CURL*>(self->client->curl_), CURLINFO_RESPONSE_CODE, &status);
         const size_t bytes = size * count;
         if (status >= 400) return bytes; // an error page is not the file
+        if (self->written + static_cast<long long>(bytes) > self->limit) {
+            self->tooLarge = true;
+            return 0;
+        }
+        self->written += static_cast<long long>(bytes);
         for (size_t done = 0; done < bytes;) {
             const ssize_t n = ::write(self->fd, data + done, bytes - done);
             if (n <= 0) {
@@ -82,7 +92,7 @@ std::string EncodeSpaces(const std::string& address) {
     return encoded;
 }
 
-THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
+THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd, long long maxBytes) {
     CURL* curl = static_cast<CURL*>(curl_);
     if (!curl) {
         LastError = "the HTTP library could not start";
@@ -93,7 +103,7 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
         return TAttempt::LocalError;
     }
     curl_easy_reset(curl);
-    THttpCallbacks callbacks{this, fd};
+    THttpCallbacks callbacks{this, fd, maxBytes};
     SList headers(nullptr, curl_slist_free_all);
     for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache", "Connection: Keep-Alive",
                                "Proxy-Connection: Keep-Alive", "Accept: text/html, */*"})
@@ -104,11 +114,12 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kRedirects);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFloorBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     // Offered as the mirrors expect it, and undone when a server takes it up: the file is
     // what the mirror holds, not its compressed form.
@@ -143,6 +154,18 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
         return TAttempt::LocalError;
     }
     if (cancelled_) return TAttempt::Cancelled;
+    if (callbacks.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        LastError = "more than " + std::to_string(maxBytes) + " bytes";
+        return TAttempt::Refused;
+    }
+    if (code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL) {
+        LastError = curl_easy_strerror(code);
+        return TAttempt::Refused;
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        LastError = curl_easy_strerror(code);
+        return TAttempt::Stalled;
+    }
     if (code != CURLE_OK) {
         LastError = curl_easy_strerror(code);
         return TAttempt::Failed;
@@ -158,7 +181,8 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd) {
     return TAttempt::Done;
 }
 
-TDownload THttpClient::DownloadFile(const std::string& address, const std::string& fileName) {
+TDownload THttpClient::DownloadFile(const std::string& address, const std::string& fileName,
+                                    long long maxBytes) {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         LastError = "cannot create " + fileName;
@@ -166,12 +190,16 @@ TDownload THttpClient::DownloadFile(const std::string& address, const std::strin
     }
     cancelled_ = false;
     TDownload result = TDownload::Cancelled;
+    int stalled = 0;
     for (int pause = kFirstPauseMs;; pause = std::min(pause * 2, kLongestPauseMs)) {
         if (CancelRequested && CancelRequested()) break;
-        const TAttempt attempt = Attempt(address, fd);
+        TAttempt attempt = Attempt(address, fd, maxBytes);
+        if (attempt == TAttempt::Stalled)
+            attempt = ++stalled < kStalledAttempts ? TAttempt::Failed : TAttempt::Refused;
         if (attempt == TAttempt::Done) result = TDownload::Done;
         if (attempt == TAttempt::NotFound) result = TDownload::NotFound;
         if (attempt == TAttempt::LocalError) result = TDownload::LocalError;
+        if (attempt == TAttempt::Refused) result = TDownload::Refused;
         if (attempt != TAttempt::Failed) break;
         if (Wait) Wait(pause);
     }
@@ -179,10 +207,11 @@ TDownload THttpClient::DownloadFile(const std::string& address, const std::strin
         LastError = "cannot write " + fileName;
         result = TDownload::LocalError;
     }
+    if (result != TDownload::Done) std::remove(fileName.c_str()); // nothing half fetched stays
     return result;
 }
 
-bool THttpClient::FetchOnce(const std::string& address, const std::string& fileName) {
+bool THttpClient::FetchOnce(const std::string& address, const std::string& fileName, long long maxBytes) {
     const std::string partial = fileName + ".part";
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -190,9 +219,7 @@ bool THttpClient::FetchOnce(const std::string& address, const std::string& fileN
         return false;
     }
     cancelled_ = false;
-    const auto cancel = std::move(CancelRequested); // one attempt, without the stop button
-    const bool fetched = Attempt(address, fd) == TAttempt::Done;
-    CancelRequested = cancel;
+    const bool fetched = Attempt(address, fd, maxBytes) == TAttempt::Done; // the stop button ends it too
     const bool closed = ::close(fd) == 0;
     if (fetched && closed && std::rename(partial.c_str(), fileName.c_str()) == 0) return true;
     std::remove(partial.c_str());

@@ -1,6 +1,8 @@
 // Every request of the updater: an HTTP/1.0 GET with the mirrors' headers and credentials,
 // through the proxy when one is set, the body stored as the mirror holds it (an answer the
-// server compressed is stored uncompressed).
+// server compressed is stored uncompressed). Nothing a mirror sends is taken without a
+// limit: each body has a cap (counted after decompression), a transfer slower than a floor
+// is dropped, redirects are few and only to HTTP, and a failed fetch leaves no file.
 #pragma once
 #include <functional>
 #include <string>
@@ -17,7 +19,12 @@ enum class TDownload {
     NotFound,   // the server answered 404: asking again will not help
     Cancelled,  // the stop button
     LocalError, // the local file cannot be written
+    Refused,    // the mirror sent what is not taken (more than the cap, a redirect loop, a
+                // redirect to another scheme, a transfer that stalls again and again)
 };
+
+// The most a body may hold when the caller names no cap.
+constexpr long long kAnyFileCap = 1LL << 30;
 
 class THttpClient {
   public:
@@ -38,19 +45,23 @@ class THttpClient {
     std::function<bool()> CancelRequested;
     // The last failure, for the log.
     std::string LastError;
+    // How long a transfer may stay under the floor (a test shortens it).
+    long StallSeconds = 30;
 
     // Fetches the address into the file, trying again after any failure but a 404 or a
     // cancel, with a short pause that grows between attempts. Each attempt starts the file
     // afresh, so an interrupted one leaves nothing in front of the next.
-    TDownload DownloadFile(const std::string& address, const std::string& fileName);
+    // At most `maxBytes` are taken.
+    TDownload DownloadFile(const std::string& address, const std::string& fileName,
+                           long long maxBytes = kAnyFileCap);
     // One attempt only; the file is replaced only when it succeeds.
-    bool FetchOnce(const std::string& address, const std::string& fileName);
+    bool FetchOnce(const std::string& address, const std::string& fileName, long long maxBytes = kAnyFileCap);
     // Drops the kept-alive connection.
     void Disconnect();
 
   private:
-    enum class TAttempt { Done, NotFound, Failed, Cancelled, LocalError };
-    TAttempt Attempt(const std::string& address, int fd);
+    enum class TAttempt { Done, NotFound, Failed, Stalled, Refused, Cancelled, LocalError };
+    TAttempt Attempt(const std::string& address, int fd, long long maxBytes);
     void* curl_ = nullptr;
     bool cancelled_ = false;
     friend struct THttpCallbacks;

@@ -31,6 +31,10 @@ const char* const kIndexArchive = "quibo.ufx";
 const char* const kIndexMember = "quibo.ufp";
 const char* const kProbeFile = "test.sfp";
 const char* const kPackageMember = "package.zqp";
+// The most each kind of download may hold: a signature is 64 bytes; the index, the news,
+// the probe file and the update package (its list) are small.
+constexpr long long kSignatureCap = 64, kIndexCap = 1 << 20, kNewsCap = 256 << 10, kProbeCap = 64 << 10,
+                    kPackageListCap = 16 << 20;
 
 void Remove(const std::string& file) {
     std::error_code ignored;
@@ -154,18 +158,20 @@ std::string TUpdateRun::InFolder(const std::string& name) const {
     return ResolveIn(folder_, name);
 }
 
-TDownload TUpdateRun::Download(const std::string& address, const std::string& localName) {
-    const TDownload result = http_.DownloadFile(address, Updates() + localName);
+TDownload TUpdateRun::Download(const std::string& address, const std::string& localName, long long maxBytes) {
+    const TDownload result = http_.DownloadFile(address, Updates() + localName, maxBytes);
     if (result != TDownload::Done)
         std::fprintf(stderr, "quibo.exe: %s: %s\n", address.c_str(), http_.LastError.c_str());
     return result;
 }
 
-TDownload TUpdateRun::FetchArchive(const std::string& address, const std::string& localName) {
-    const TDownload result = Download(address, localName);
+TDownload TUpdateRun::FetchArchive(const std::string& address, const std::string& localName,
+                                   long long maxBytes) {
+    const TDownload result = Download(address, localName, maxBytes);
     if (result != TDownload::Done) return result;
     // A missing signature is found when the archive is opened; only a stop ends it here.
-    const TDownload signature = Download(address + kSignatureSuffix, localName + kSignatureSuffix);
+    const TDownload signature =
+        Download(address + kSignatureSuffix, localName + kSignatureSuffix, kSignatureCap);
     return signature == TDownload::Cancelled ? signature : result;
 }
 
@@ -232,13 +238,13 @@ void TUpdateRun::CheckForUpdates() {
 }
 
 bool TUpdateRun::FetchNews() {
-    const bool fetched = http_.FetchOnce(Secrets().NewsAddress, InFolder("web_news.txt"));
+    const bool fetched = http_.FetchOnce(Secrets().NewsAddress, InFolder("web_news.txt"), kNewsCap);
     if (!fetched) std::fprintf(stderr, "quibo.exe: news: %s\n", http_.LastError.c_str());
     return fetched;
 }
 
 bool TUpdateRun::FetchIndex() {
-    if (FetchArchive(UpdateBase + "/" + kIndexArchive, kIndexArchive) != TDownload::Done) {
+    if (FetchArchive(UpdateBase + "/" + kIndexArchive, kIndexArchive, kIndexCap) != TDownload::Done) {
         Remove(Updates() + kIndexArchive);
         StopWithStatus("MSG_WARNERROR", "MSG_INDEXNOTFOUND");
         return false;
@@ -279,7 +285,7 @@ std::string TUpdateRun::ProbeServer(const std::string& address) {
     long long sum = 0;
     for (int round = 0; round < kProbeRounds; ++round) {
         const long long start = NowMs();
-        if (Download(address + "/" + kProbeFile, kProbeFile) != TDownload::Done) return "0";
+        if (Download(address + "/" + kProbeFile, kProbeFile, kProbeCap) != TDownload::Done) return "0";
         sum += NowMs() - start;
         view_.Wait(kProbePauseMs);
     }
@@ -319,7 +325,7 @@ bool TUpdateRun::ChooseServerAndFetch() {
     Status("MSG_REQUESTUPDATES", {});
     const size_t m = Replies.size();
     for (size_t k = 0; k < m; ++k) {
-        const TDownload result = FetchArchive(Replies[k] + PackageName, PackageName);
+        const TDownload result = FetchArchive(Replies[k] + PackageName, PackageName, kPackageListCap);
         if (result == TDownload::Done) {
             Status({}, "MSG_DOWNLOADDONE");
             ChosenServer = Replies[k];
@@ -451,7 +457,7 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         if (other != ChosenServer) mirrors.push_back(other);
     TFileResult result = TFileResult::Missing;
     for (const std::string& mirror : mirrors) {
-        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local);
+        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local, kAnyFileCap);
         if (fetched == TDownload::Cancelled) return TFileResult::Cancelled;
         if (fetched != TDownload::Done) continue;
         Status({}, "MSG_UPDATING");
@@ -546,7 +552,7 @@ void TUpdateRun::RunPackageMode() {
         stop("MSG_INVALIDFILE");
         return;
     }
-    if (FetchArchive(UpdateBase + "/" + name, name) != TDownload::Done) {
+    if (FetchArchive(UpdateBase + "/" + name, name, kAnyFileCap) != TDownload::Done) {
         stop("MSG_INVALIDFILE");
         return;
     }

@@ -79,9 +79,9 @@ class TUpdateRun {
     void StopWithStatus(const std::string& statusKey, const std::string& detailKey);
     std::string Updates() const { return folder_ + "updates/"; }
     std::string InFolder(const std::string& name) const;
-    TDownload Download(const std::string& address, const std::string& localName);
-    // An archive and its signature beside it.
-    TDownload FetchArchive(const std::string& address, const std::string& localName);
+    TDownload Download(const std::string& address, const std::string& localName, long long maxBytes);
+    // An archive of at most `maxBytes` and its signature beside it.
+    TDownload FetchArchive(const std::string& address, const std::string& localName, long long maxBytes);
     // Opens the archive only when its signature checks; deletes both afterwards. `quiet`:
     // a failure shows no error box (another mirror is tried).
     bool OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask,

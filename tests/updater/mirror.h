@@ -1,6 +1,7 @@
 // A real HTTP mirror on 127.0.0.1 for the updater's tests: serves a folder, wants the
 // mirrors' Basic authentication, and can be told to be slow, to fail a file a number of
-// times, or to break a file off in the middle.
+// times, or to break a file off in the middle; or, as a hostile one, to send a path without
+// end, to drip it, or to redirect it.
 #pragma once
 #include <httplib.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +34,7 @@ class TMirror {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~TMirror() {
+        stopping_ = true;
         server_.stop();
         thread_.join();
     }
@@ -53,6 +56,20 @@ class TMirror {
         std::lock_guard lock(mutex_);
         deflated_.insert(path);
     }
+    // The path is answered without end (chunked, no length), or dripped a few bytes at a time.
+    void Endless(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        endless_[path] = false;
+    }
+    void Drip(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        endless_[path] = true;
+    }
+    // The path is answered "302 Found" to `location`.
+    void Redirect(const std::string& path, const std::string& location) {
+        std::lock_guard lock(mutex_);
+        redirects_[path] = location;
+    }
     struct TRequest {
         std::string path, version, authorization, userAgent, acceptEncoding, proxyAuthorization;
     };
@@ -71,6 +88,8 @@ class TMirror {
     void Serve(const httplib::Request& request, httplib::Response& response) {
         bool cut = false, deflate = false;
         int status = 0;
+        std::optional<bool> endless;
+        std::string redirect;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back({request.path, request.version, request.get_header_value("Authorization"),
@@ -83,6 +102,8 @@ class TMirror {
                 status = failure->second.second;
             }
             cut = cuts_.erase(request.path) > 0;
+            if (auto e = endless_.find(request.path); e != endless_.end()) endless = e->second;
+            if (auto r = redirects_.find(request.path); r != redirects_.end()) redirect = r->second;
             deflate = deflated_.count(request.path) > 0 &&
                       request.get_header_value("Accept-Encoding").find("deflate") != std::string::npos;
         }
@@ -91,6 +112,21 @@ class TMirror {
         if (request.get_header_value("Authorization") != "Basic bW9zc2dhdGU6dm9ydGg=") {
             response.status = 401;
             response.set_header("WWW-Authenticate", "Basic realm=\"mirror\"");
+            return;
+        }
+        if (!redirect.empty()) {
+            response.status = 302;
+            response.set_header("Location", redirect);
+            return;
+        }
+        if (endless) {
+            const bool drip = *endless;
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this, drip](size_t, httplib::DataSink& sink) {
+                    const std::string chunk(drip ? 100 : 64 * 1024, 'x');
+                    if (drip) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    return !stopping_ && sink.write(chunk.data(), chunk.size());
+                });
             return;
         }
         if (status) {
@@ -137,5 +173,8 @@ class TMirror {
     std::map<std::string, std::pair<int, int>> failures_;
     std::map<std::string, bool> cuts_;
     std::set<std::string> deflated_;
+    std::map<std::string, bool> endless_; // true: dripped
+    std::map<std::string, std::string> redirects_;
+    std::atomic<bool> stopping_{false};
     std::vector<TRequest> requests_;
 };

@@ -155,6 +155,41 @@ TEST_F(Download, AOneAttemptFetchReplacesTheFileOnlyWhenItSucceeds) {
     EXPECT_TRUE(pauses.empty());
 }
 
+// A hostile mirror gets nothing past the caps: a body over its cap (counted after
+// decompression), one without end, a drip under the floor, a redirect loop or a redirect
+// to another scheme ends the fetch with no file left, after a bounded number of requests.
+TEST_F(Download, NothingAMirrorSendsIsTakenWithoutALimit) {
+    TMirror mirror(root / "mirror");
+    std::ofstream(root / "mirror" / "zeros.bin", std::ios::binary) << std::string(8 << 20, '\0');
+    mirror.Deflate("/zeros.bin");
+    mirror.Endless("/endless");
+    mirror.Drip("/drip");
+    mirror.Redirect("/loop", "/loop");
+    mirror.Redirect("/away", "file:///etc/passwd");
+    http.StallSeconds = 2;
+    const struct {
+        const char* path;
+        long long cap;
+        int mostRequests;
+    } cases[] = {
+        {"/quibo/_fundo.jpg", 1000, 1}, {"/zeros.bin", 1 << 20, 1}, {"/endless", 1 << 20, 1},
+        {"/drip", kAnyFileCap, 2},      {"/loop", kAnyFileCap, 6},  {"/away", kAnyFileCap, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path file = root / "fetched";
+        EXPECT_EQ(http.DownloadFile(mirror.Base() + c.path, file, c.cap), TDownload::Refused);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_LE(mirror.Count(c.path), c.mostRequests);
+        EXPECT_FALSE(http.FetchOnce(mirror.Base() + c.path, file, c.cap));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(root / "fetched.part"));
+    }
+    // The one-attempt fetch (the news) stops at the stop button too.
+    http.CancelRequested = [] { return true; };
+    EXPECT_FALSE(http.FetchOnce(mirror.Base() + "/endless", root / "fetched", kAnyFileCap));
+}
+
 TEST_F(Download, AFileThatCannotBeCreatedIsALocalError) {
     TMirror mirror(root / "mirror");
     EXPECT_EQ(http.DownloadFile(mirror.Base() + "/quibo/_fundo.jpg", root / "no-folder" / "x"),
