@@ -83,7 +83,10 @@ TExtractResult TMGCompress::Extract(const std::string& archivePath, const std::s
     int64_t total = 0;
     int matching = 0;
     int r;
+    int members = 0;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        if (++members > MaxMembers)
+            return Fail("more than " + std::to_string(MaxMembers) + " members"), failed();
         const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
         const auto parts = SafeParts(name);
         if (parts.empty()) return Fail("the member \"" + name + "\" would go outside the folder"), failed();
@@ -98,6 +101,8 @@ TExtractResult TMGCompress::Extract(const std::string& archivePath, const std::s
     }
     if (r != ARCHIVE_EOF) return Fail(std::string("the archive is damaged: ") + ErrorOf(a.get())), failed();
     if (matching == 0) return Fail("no member matches \"" + mask + "\""), failed();
+    if (total > MaxUnpacked)
+        return Fail("more than " + std::to_string(MaxUnpacked) + " bytes unpacked"), failed();
 
     std::error_code error;
     fs::create_directories(folder, error);
@@ -127,6 +132,12 @@ TExtractResult TMGCompress::Extract(const std::string& archivePath, const std::s
             while ((r = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
                 out.write(static_cast<const char*>(block), static_cast<std::streamsize>(size));
                 written += static_cast<int64_t>(size);
+                // The sizes the headers give may lie: what is written counts.
+                if (written > MaxUnpacked) {
+                    out.close();
+                    fs::remove(part, error);
+                    return Fail("more than " + std::to_string(MaxUnpacked) + " bytes unpacked"), failed();
+                }
                 if (!Progress(total > 0 ? static_cast<int>(std::min<int64_t>(99, written * 100 / total))
                                         : 0)) {
                     out.close();

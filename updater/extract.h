@@ -4,6 +4,7 @@
 // device entry fails the whole extraction before anything is written.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,10 @@ class TMGCompress {
     bool Aborted = false;
     // Why the last extraction failed, for the log.
     std::string Why;
+    // What an archive may hold: a bomb (more members, or more bytes unpacked, than these)
+    // fails before it fills the disk.
+    int MaxMembers = 10000;
+    int64_t MaxUnpacked = int64_t{2} << 30;
 
     TExtractResult Extract(const std::string& archive, const std::string& folder, const std::string& mask);
 

@@ -148,6 +148,24 @@ TEST_F(Extraction, HostileAndDamagedArchivesWriteNothing) {
     EXPECT_EQ(std::string(ExtractErrorText(TExtractResult::NoLibrary)), "VKX: Cannot start! (DLL?)");
 }
 
+// An archive that unpacks to more than the updater takes, or holds more members, fails
+// before anything is written.
+TEST_F(Extraction, ABombFailsBeforeItFillsTheDisk) {
+    WriteZip(zip, {{"a.txt", std::string(32 << 20, '\0')}});
+    EXPECT_LT(fs::file_size(zip), 1 << 20) << "it packs small";
+    TMGCompress compress;
+    compress.MaxUnpacked = 8 << 20;
+    EXPECT_EQ(compress.Extract(zip.string(), (root / "program").string(), "*"), TExtractResult::Failed);
+    EXPECT_FALSE(fs::exists(root / "program" / "a.txt"));
+    std::vector<Member> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({"f" + std::to_string(i) + ".txt", "x"});
+    WriteZip(zip, many);
+    compress.MaxMembers = 100;
+    EXPECT_EQ(compress.Extract(zip.string(), (root / "program").string(), "*"), TExtractResult::Failed);
+    EXPECT_FALSE(fs::exists(root / "program" / "f0.txt"));
+}
+
 TEST_F(Extraction, AStoppedExtractionLeavesNoPartOfAMember) {
     WriteZip(zip, {{"a.txt", std::string(200000, 'a')}, {"b.txt", std::string(200000, 'b')}});
     std::ofstream(root / "program" / "b.txt") << "kept";
