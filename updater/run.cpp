@@ -448,6 +448,19 @@ bool TUpdateRun::InstallPackList() {
     return true;
 }
 
+// A file that replaces a program may run as the old one did, whatever the archive says
+// (a ZIP from another archiver carries no Unix modes); the three programs always run.
+static void KeepRunPermission(const fs::path& incoming, const std::string& installed) {
+    const std::string name = fs::path(installed).filename().string();
+    std::error_code error;
+    const bool program = name == kUpdaterFile || name == kClientFile || name == kHelperFile;
+    const bool ran = !installed.empty() && fs::exists(installed, error) &&
+                     (fs::status(installed, error).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (program || ran)
+        fs::permissions(incoming, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, error);
+}
+
 TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const std::string& folder) {
     const std::string local = "_" + entry.FileName, staging = Updates() + "staging/";
     const std::string digest = AsciiUpper(entry.Value.substr(0, 32));
@@ -476,6 +489,7 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         }
         fs::create_directories(folder, error);
         const fs::path target = fs::path(folder) / fs::path(staged).filename();
+        KeepRunPermission(staged, InFolder(entry.Name));
         fs::rename(staged, target, error);
         if (error) {
             std::fprintf(stderr, "quibo.exe: %s: %s\n", target.string().c_str(), error.message().c_str());

@@ -13,6 +13,10 @@ TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
     // A probe under 1 ms reads as a failed mirror: even the fast one takes a little time.
     TMirror slow(tree, 120), fast(tree, 5);
     Publish({&slow, &fast});
+    // A file that ran before runs after it is replaced, and the client always runs, whatever
+    // the archive says (this one, as another archiver writes it, carries no run permission).
+    fs::permissions(program / "images" / "fundo.jpg", fs::perms::owner_exec, fs::perm_options::add);
+    ResignRaw("quibo/_quibo.vll", {{"quibo.vll", "the client 102"}});
     auto run = Run(slow);
     run->CheckForUpdates();
 
@@ -42,6 +46,10 @@ TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
     EXPECT_EQ(view.newsCaption, " quibo v102 - News!!!   (Visite: www.zanfar2006.com.br)");
     EXPECT_NE(view.newsText.find("102"), std::string::npos);
     EXPECT_FALSE(fs::exists(program / "updates" / "upquibo101_102.vpx"));
+    for (const char* file : {"quibo.vll", "images/fundo.jpg"})
+        EXPECT_NE(fs::status(program / file).permissions() & fs::perms::owner_exec, fs::perms::none) << file;
+    EXPECT_EQ(fs::status(program / "added" / "extra.txt").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
 
     // The next run finds the versions equal: no mirror is asked, no news again.
     view = {};

@@ -140,6 +140,17 @@ TEST_F(UpdaterForms, TheStatusLinesAndBarsShowTheRun) {
     Grab(FormNews, "novidades.png");
 }
 
+// A program that cannot be started (a client that may not run) is told to the player.
+TEST_F(UpdaterForms, AProgramThatDoesNotStartIsTold) {
+    FormMain = new TFormMain({"quibo.exe"});
+    std::ofstream(folder / "parado.vll") << "#!/bin/sh\n";
+    fs::permissions(folder / "parado.vll", fs::perms::owner_read | fs::perms::owner_write);
+    AnswerBoxes();
+    EXPECT_FALSE(FormMain->StartProgram("parado.vll", {}));
+    EXPECT_EQ(boxes,
+              std::vector<QString>{QString::fromUtf8("Não foi possível iniciar o programa: parado.vll")});
+}
+
 TEST_F(UpdaterForms, TheOnlineQuestionClosesOnlyByItsButtons) {
     FormSingleMulti->show();
     FormSingleMulti->close();

@@ -297,7 +297,11 @@ void TFormMain::Wait(int ms, bool frozen) {
 bool TFormMain::StartProgram(const std::string& name, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{AppPath() + name};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv, false, false, AppPath());
+    if (RunProgram(argv, false, false, AppPath())) return true;
+    // Told before the window closes: the player would otherwise see nothing start.
+    std::fprintf(stderr, "quibo.exe: %s cannot be started\n", argv[0].c_str());
+    ShowErrorBox(Text("MSG_STARTFAILED") + QString::fromStdString(name));
+    return false;
 }
 
 void TFormMain::ArmActionTimer() {
