@@ -61,6 +61,8 @@ const TRow kRows[] = {
     {"MSG_UPDATEERROR", "Erro na atualização...", "Error on Updating..."},
     {"MSG_UPDATEFAIL", "Falha na Atualização!", "Updating Failure!"},
     {"MSG_UPDATING", "atualizando...", "updating..."},
+    {"MSG_STARTOFFLINE", "as atualizações não responderam: o jogo começa off-line!",
+     "the updates could not be reached: the game starts offline!"},
     {"MSG_STARTFAILED", "Não foi possível iniciar o programa: ", "The program could not be started: "},
     {"MSG_VERSIONNOTUPDATE", "esta versão não será atualizada!", "this version won't be updated!"},
     {"MSG_VIOLATEDFILES", "um ou mais arquivos foram alterados!", "some files has been modified!"},

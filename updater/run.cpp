@@ -33,6 +33,8 @@ const char* const kProbeFile = "test.sfp";
 const char* const kPackageMember = "package.zqp";
 // The most each kind of download may hold: a signature is 64 bytes; the index, the news,
 // the probe file and the update package (its list) are small.
+// How long the window says the game starts off line before it does.
+constexpr int kOfflineNoticeMs = 3000;
 constexpr long long kSignatureCap = 64, kIndexCap = 1 << 20, kNewsCap = 256 << 10, kProbeCap = 64 << 10,
                     kPackageListCap = 16 << 20;
 
@@ -218,6 +220,10 @@ void TUpdateRun::CheckForUpdates() {
         return;
     }
     if (!FetchNews()) {
+        // The update base cannot be reached: the player reads why before the game starts.
+        view_.SetBusy(false);
+        Status("MSG_UPDATEFAIL", "MSG_STARTOFFLINE");
+        view_.Wait(kOfflineNoticeMs);
         view_.StartProgram(kClientFile, {});
         view_.CloseNow();
         return;

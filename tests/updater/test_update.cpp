@@ -200,6 +200,11 @@ TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
         Run(mirror)->CheckForUpdates();
         EXPECT_EQ(view.started, std::vector<std::string>{"quibo.vll"});
         EXPECT_TRUE(view.closed);
+        // Not a silent start: the window says why, and the player has time to read it.
+        EXPECT_EQ(view.status, "Falha na Atualização!");
+        EXPECT_EQ(view.detail, "as atualizações não responderam: o jogo começa off-line!");
+        ASSERT_FALSE(view.waits.empty());
+        EXPECT_EQ(view.waits.back(), (std::pair<int, bool>{3000, false}));
     }
 }
 
