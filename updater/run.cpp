@@ -411,11 +411,14 @@ bool TUpdateRun::InstallPackList() {
     for (int done = 1; const TPackEntry& entry : entries) {
         const bool ours = LanguageAllows(entry, language_);
         if (ours && entry.Operation == TPackOperation::Install) {
-            std::string folder = folder_ + entry.Folder;
+            // The folder as the installation spells it, whatever the list's case.
+            std::string folder = entry.Folder.empty() ? folder_ : InFolder(entry.Folder);
+            if (folder.empty()) folder = folder_ + entry.Folder;
             std::replace(folder.begin(), folder.end(), '\\', '/');
+            if (folder.back() != '/') folder += '/';
             std::error_code error;
             fs::create_directories(folder, error);
-            switch (InstallFile(entry, selfReplace ? folder + "patch" : folder)) {
+            switch (InstallFile(entry, selfReplace ? folder + "patch/" : folder)) {
             case TFileResult::Installed:
                 break;
             case TFileResult::Cancelled:
@@ -494,8 +497,14 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
             continue;
         }
         fs::create_directories(folder, error);
-        const fs::path target = fs::path(folder) / fs::path(staged).filename();
-        KeepRunPermission(staged, InFolder(entry.Name));
+        // Over the file as the folder spells it, so a name in another case replaces it
+        // instead of standing beside it.
+        const std::string installed = InFolder(entry.Name);
+        const bool replaces = !installed.empty() && fs::is_regular_file(installed, error) &&
+                              fs::path(installed).parent_path() == fs::path(folder).parent_path();
+        const fs::path target =
+            replaces ? fs::path(installed) : fs::path(folder) / fs::path(staged).filename();
+        KeepRunPermission(staged, installed);
         fs::rename(staged, target, error);
         if (error) {
             std::fprintf(stderr, "quibo.exe: %s: %s\n", target.string().c_str(), error.message().c_str());

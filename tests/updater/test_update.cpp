@@ -111,6 +111,21 @@ TEST_F(Update, AFileThatIsNotTheListedOneIsFetchedFromTheNextMirror) {
     EXPECT_EQ(slow.Count("/quibo/_quibo.vll"), 1);
 }
 
+// The package list spells names in lower case; an installation whose folder and file are
+// spelt otherwise gets the new file over the old one, not beside it.
+TEST_F(Update, ANameInAnotherCaseIsReplacedWhereItIs) {
+    TMirror mirror(tree);
+    Publish({&mirror});
+    fs::rename(program / "images" / "fundo.jpg", program / "images" / "FUNDO.JPG");
+    fs::rename(program / "images", program / "IMAGES");
+    auto run = Run(mirror);
+    run->CheckForUpdates();
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_EQ(ReadAll(program / "IMAGES" / "FUNDO.JPG"), NewFiles()["images/fundo.jpg"]);
+    EXPECT_FALSE(fs::exists(program / "images"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(program / "IMAGES"), fs::directory_iterator()), 1);
+}
+
 TEST_F(Update, TheStopButtonSetsTheVersionBack) {
     TMirror mirror(tree, 30);
     Publish({&mirror});
