@@ -388,6 +388,15 @@ int Keygen(const Invocation& call) {
     return 0;
 }
 
+int Resign(const Invocation& call) {
+    const std::string mirror = Required(call, "--mirror");
+    const int days = Number(call, "--expires", TRelease{}.expiresDays);
+    std::string error;
+    if (!ResignIndex(mirror, SigningKey(call), days, &error)) throw Failure(error);
+    WriteStdout("the index of " + mirror + " is good for " + std::to_string(days) + " day(s) from today\n");
+    return 0;
+}
+
 int Release(const Invocation& call) {
     TRelease release;
     release.folder = Required(call, "--new");
@@ -414,6 +423,7 @@ int Release(const Invocation& call) {
         RequireHostPort(server);
     release.out = Required(call, "--out");
     if (call.Has("--news")) release.news = Required(call, "--news");
+    release.expiresDays = Number(call, "--expires", release.expiresDays);
     release.signingKey = SigningKey(call);
 
     TPublished published;
@@ -463,6 +473,8 @@ const OptionSpec kSwitches{"--switches", "BITS", "up to six 0/1 switches of the 
 const OptionSpec kSignKey{"--sign-key", "PEM", "the private key from keygen"};
 const OptionSpec kMirrorOut{"--out", "DIR", "the mirror tree to make (must not exist, or be empty)"};
 const OptionSpec kNews{"--news", "FILE", "a news text for players (UTF-8 or Windows-1252)"};
+const OptionSpec kExpires{"--expires", "DAYS", "how many days the index stays good (30)"};
+const OptionSpec kMirror{"--mirror", "DIR", "a published mirror tree"};
 const OptionSpec kPackage{"--package", "FILE", "a question package written by the package command"};
 const OptionSpec kOfferOut{"--out", "FILE", "the archive to write, e.g. package.zqx (and FILE.sig)"};
 
@@ -520,8 +532,13 @@ const std::vector<Command> kCommands = {
     {"keygen", "make the Ed25519 key pair that signs updates", {kKeyOut}, Keygen},
     {"release",
      "publish an update: the mirror tree from the installed and the new program folders",
-     {kOld, kOldVersion, kNew, kNewVersion, kLinks, kServers, kSwitches, kSignKey, kMirrorOut, kNews},
+     {kOld, kOldVersion, kNew, kNewVersion, kLinks, kServers, kSwitches, kSignKey, kMirrorOut, kNews,
+      kExpires},
      Release},
+    {"resign",
+     "renew the expiry of a published mirror tree's index and sign it again",
+     {kMirror, kSignKey, kExpires},
+     Resign},
     {"offer",
      "wrap a question package for download as a signed archive",
      {kPackage, kOfferOut, kSignKey},

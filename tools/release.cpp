@@ -2,6 +2,7 @@
 
 #include "cipher.h"
 #include "codepage.h"
+#include "extract.h"
 #include "files.h"
 #include "index.h"
 #include "run.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -160,6 +162,10 @@ bool InLanguageFolder(const std::string& key) {
     return false;
 }
 
+std::string ExpiryDate(int days) {
+    return UtcDate(std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60);
+}
+
 std::string IndexText(const TRelease& release, const TFiles& delivered) {
     std::vector<std::string> lines = {"[VERSION]", release.version, "[SWITCH]", release.switches, "[LINKS]"};
     lines.insert(lines.end(), release.links.begin(), release.links.end());
@@ -173,6 +179,11 @@ std::string IndexText(const TRelease& release, const TFiles& delivered) {
             lines.push_back(Entry(file));
     lines.push_back("[SERVERS]");
     lines.insert(lines.end(), release.servers.begin(), release.servers.end());
+    // Which release this is and until when it is good: the updater refuses an older one
+    // and an expired one.
+    for (const std::string& line :
+         ReleaseSection(std::stoi(release.version), ExpiryDate(release.expiresDays)))
+        lines.push_back(line);
     return JoinLines(lines);
 }
 
@@ -363,4 +374,39 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         !WriteFile(root / ("news_" + std::string(kBaseName) + ".txt"), news, error))
         return false;
     return tree.MoveTo(target, error);
+}
+
+bool ResignIndex(const std::string& mirror, const std::string& signingKey, int expiresDays,
+                 std::string* error) {
+    const std::string archive = (fs::path(mirror) / (std::string(kBaseName) + ".ufx")).string();
+    const std::string member = std::string(kBaseName) + ".ufp";
+    std::string beside = mirror;
+    while (beside.size() > 1 && beside.back() == '/')
+        beside.pop_back();
+    TTempTree work; // beside the tree, never served
+    if (!work.Make(beside + ".resign", error)) return false;
+    TMGCompress compress;
+    if (compress.Extract(archive, work.Path().string(), member) != TExtractResult::Extracted)
+        return Fail(error, archive + ": " + (compress.Why.empty() ? "not an index archive" : compress.Why));
+    const std::string passphrase = IndexPassphrase(kBaseName);
+    std::string sealed;
+    ReadFileText((work.Path() / member).string(), &sealed);
+    const auto lines = OpenIndex(SplitLines(sealed), passphrase);
+    TUpdateIndex index;
+    if (!lines || ParseIndex(*lines, index) != TIndexProblem::None)
+        return Fail(error, archive + ": the index does not open with this product's pass phrase");
+    // Everything but the old release section, then the new one.
+    std::vector<std::string> renewed;
+    bool inRelease = false;
+    for (const std::string& line : *lines) {
+        if (!line.empty() && line[0] == '[') inRelease = line == "[RELEASE]";
+        if (!inRelease) renewed.push_back(line);
+    }
+    while (!renewed.empty() && renewed.back().empty())
+        renewed.pop_back();
+    const int release = index.Release > 0 ? index.Release : std::atoi(index.ServerVersion.c_str());
+    for (const std::string& line : ReleaseSection(release, ExpiryDate(expiresDays)))
+        renewed.push_back(line);
+    return WriteSignedArchive(archive, {{member, {}, SealIndex(JoinLines(renewed), passphrase) + "\r\n"}},
+                              signingKey, error);
 }

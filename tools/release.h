@@ -26,6 +26,7 @@ struct TRelease {
     std::string signingKey;           // Ed25519 private key, PEM
     std::string news;                 // a news text file, or empty
     std::string out;                  // the mirror tree's folder, made by the publisher
+    int expiresDays = 30;             // how long the index stays good
 };
 
 struct TPublished {
@@ -46,6 +47,11 @@ bool IsReleaseVersion(const std::string& text);
 // when complete; `out` must not exist yet or be an empty folder. False, with the reason in
 // `error`, when anything is wrong; nothing is left behind then.
 bool PublishRelease(const TRelease& release, TPublished* published, std::string* error);
+
+// Renews the expiry of a published mirror tree's index ("quibo.ufx") to `expiresDays`
+// from today and signs it again; the release it names stays as it was.
+bool ResignIndex(const std::string& mirror, const std::string& signingKey, int expiresDays,
+                 std::string* error);
 
 // The archive at `file` and its signature at `file` + ".sig", both complete or neither.
 bool WriteSignedArchive(const std::string& file, const std::vector<TZipMember>& members,

@@ -60,11 +60,25 @@ std::string SealIndex(const std::string& plaintext, const std::string& passphras
     return Base64Encode(Rc4(Sha1(passphrase), plaintext));
 }
 
+std::string UtcDate(std::time_t when) {
+    std::tm day{};
+    gmtime_r(&when, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
+std::vector<std::string> ReleaseSection(int release, const std::string& expires) {
+    return {"[RELEASE]", std::to_string(release), expires};
+}
+
 TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& index) {
     if (lines.empty() || lines[0] != "[VERSION]") return TIndexProblem::Corrupt;
     index.Hosts.clear();
     index.FilesMd5.clear();
     index.Servers.clear();
+    index.Release = 0;
+    index.Expires.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto next = [&] { return i + 1 < lines.size() ? lines[i + 1] : std::string(); };
@@ -74,6 +88,14 @@ TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& in
                                                                                    : nullptr;
         if (line == "[VERSION]") index.ServerVersion = next();
         if (line == "[SWITCH]") index.Switches = next();
+        if (line == "[RELEASE]") {
+            const std::string number = next();
+            if (number.empty() || number.size() > 9 ||
+                number.find_first_not_of("0123456789") != std::string::npos)
+                return TIndexProblem::Corrupt;
+            index.Release = std::stoi(number);
+            index.Expires = i + 2 < lines.size() ? lines[i + 2] : std::string();
+        }
         if (!list) continue;
         for (size_t k = i + 1; k < lines.size() && (lines[k].empty() || lines[k][0] != '['); ++k)
             list->push_back(lines[k]);

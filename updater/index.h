@@ -2,6 +2,7 @@
 // SHA-1 of a pass phrase) and the sections of its text.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ struct TUpdateIndex {
     std::vector<std::string> Hosts;    // [LINKS]
     std::vector<std::string> FilesMd5; // [TARGET] and [FILES]: "name=digest", the target first
     std::vector<std::string> Servers;  // [SERVERS]: "host:port"
+    // [RELEASE]: the release's number (its version), then the day the index stops being
+    // good, "YYYY-MM-DD" (UTC). An index without it is release 0 and never expires.
+    int Release = 0;
+    std::string Expires;
 
     // Switch n (1-6) is on when its character is "1".
     bool Switch(size_t n) const { return n >= 1 && n <= Switches.size() && Switches[n - 1] == '1'; }
@@ -31,6 +36,12 @@ std::optional<std::vector<std::string>> OpenIndex(const std::vector<std::string>
                                                   const std::string& passphrase);
 // The publisher's side: the plaintext as the one line of the file.
 std::string SealIndex(const std::string& plaintext, const std::string& passphrase);
+
+// The day of `when`, "YYYY-MM-DD" in UTC: how an expiry is written and compared.
+std::string UtcDate(std::time_t when);
+
+// The release section's lines, as the publisher writes them.
+std::vector<std::string> ReleaseSection(int release, const std::string& expires);
 
 // The sections of the plaintext's lines into `index`; what is wrong with it, if anything.
 TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& index);

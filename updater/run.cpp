@@ -249,6 +249,31 @@ bool TUpdateRun::FetchNews() {
     return fetched;
 }
 
+// The highest release this installation has accepted, kept in the program folder: an
+// older index (a mirror replaying an old release) is refused, and so is one past its
+// expiry (a mirror frozen at an old release).
+static const char* const kReleaseFile = "release.dat";
+
+bool TUpdateRun::AcceptRelease() {
+    std::string kept;
+    ReadFileText(InFolder(kReleaseFile), &kept);
+    const int highest = std::atoi(kept.c_str());
+    if (Index.Release < highest) {
+        std::fprintf(stderr, "quibo.exe: the index holds release %d, older than %d\n", Index.Release,
+                     highest);
+        StopWithStatus("MSG_WARNERROR", "MSG_INDEXROLLBACK");
+        return false;
+    }
+    const std::string today = Today ? Today() : UtcDate(std::time(nullptr));
+    if (!Index.Expires.empty() && today > Index.Expires) {
+        std::fprintf(stderr, "quibo.exe: the index expired on %s\n", Index.Expires.c_str());
+        StopWithStatus("MSG_WARNERROR", "MSG_INDEXEXPIRED");
+        return false;
+    }
+    if (Index.Release > highest) WriteFileAtomically(InFolder(kReleaseFile), std::to_string(Index.Release));
+    return true;
+}
+
 bool TUpdateRun::FetchIndex() {
     if (FetchArchive(UpdateBase + "/" + kIndexArchive, kIndexArchive, kIndexCap) != TDownload::Done) {
         Remove(Updates() + kIndexArchive);
@@ -269,7 +294,9 @@ bool TUpdateRun::FetchIndex() {
     Remove(member);
     const auto lines = OpenIndex(fileLines, IndexPassphrase("quibo"));
     Index = {};
-    switch (lines ? ParseIndex(*lines, Index) : TIndexProblem::Corrupt) {
+    const TIndexProblem problem = lines ? ParseIndex(*lines, Index) : TIndexProblem::Corrupt;
+    if (problem == TIndexProblem::None && !AcceptRelease()) return false;
+    switch (problem) {
     case TIndexProblem::Corrupt:
         StopWithStatus({}, "MSG_INDEXCORRUPT");
         return false;

@@ -51,6 +51,8 @@ class TUpdateRun {
     TProxy Proxy;
     // Where the computer's network address comes from (a test gives its own).
     std::function<std::string()> LocalAddress;
+    // Today, "YYYY-MM-DD" (UTC), against which an index's expiry is read (a test gives its own).
+    std::function<std::string()> Today;
 
     // Set by the stop button, read between the steps and while a download runs.
     bool CancelRequested = false;
@@ -92,6 +94,8 @@ class TUpdateRun {
     enum class TFileResult { Installed, Missing, Invalid, Cancelled };
     TFileResult InstallFile(const struct TPackEntry& entry, const std::string& folder);
     bool SelfCheck(std::vector<struct TPackEntry>& entries, bool* selfReplace);
+    // The index's release is not older than the last one accepted, nor past its expiry.
+    bool AcceptRelease();
 
     TUpdaterView& view_;
     std::string folder_;

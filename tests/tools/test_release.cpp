@@ -227,7 +227,9 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
                                                                         {"vazio.txt", ""},
                                                                         {"version.bin", Le32(102)}})
         expectedIndex.push_back(entry(name, bytes));
-    expectedIndex.insert(expectedIndex.end(), {"[SERVERS]", "jogo.exemplo.br:7770"});
+    // The release and the day it stops being good: 30 days from today unless told.
+    expectedIndex.insert(expectedIndex.end(), {"[SERVERS]", "jogo.exemplo.br:7770", "[RELEASE]", "102",
+                                               UtcDate(std::time(nullptr) + 30 * 86400)});
     EXPECT_EQ(*lines, expectedIndex);
     TUpdateIndex index;
     ASSERT_EQ(ParseIndex(*lines, index), TIndexProblem::None);
@@ -299,6 +301,43 @@ TEST_F(Release, EveryArchiveIsSignedWithTheReleaseKey) {
     const std::string otherKey = FromHex(ReadAll(other.string() + ".pub"));
     EXPECT_FALSE(
         VerifyFileSignature((out / "quibo.ufx").string(), (out / "quibo.ufx.sig").string(), otherKey));
+}
+
+// The expiry is the operator's to set, and to renew without a new release: the index is
+// sealed and signed again with the same release.
+TEST_F(Release, TheIndexExpiryIsSetAndRenewed) {
+    const fs::path out = root / "mirror";
+    auto options = Options(out);
+    options["--expires"] = "3";
+    ASSERT_TRUE(Succeeded(Publish(options)));
+    const auto index = [&] {
+        TUpdateIndex read;
+        const auto lines =
+            OpenIndex(SplitLines(MemberOf(out / "quibo.ufx", "quibo.ufp")), IndexPassphrase("quibo"));
+        EXPECT_TRUE(lines && ParseIndex(*lines, read) == TIndexProblem::None);
+        return read;
+    };
+    EXPECT_EQ(index().Expires, UtcDate(std::time(nullptr) + 3 * 86400));
+    auto before = Tree(out);
+    ASSERT_TRUE(
+        Succeeded(Pack({"resign", "--mirror", out.string(), "--sign-key", key.string(), "--expires", "45"})));
+    const TUpdateIndex renewed = index();
+    EXPECT_EQ(renewed.Expires, UtcDate(std::time(nullptr) + 45 * 86400));
+    EXPECT_EQ(renewed.Release, 102);
+    EXPECT_EQ(renewed.ServerVersion, "102");
+    EXPECT_TRUE(
+        VerifyFileSignature((out / "quibo.ufx").string(), (out / "quibo.ufx.sig").string(), publicKey));
+    // Nothing else of the tree changed, and nothing was left beside it.
+    auto after = Tree(out);
+    for (const char* name : {"quibo.ufx", "quibo.ufx.sig"}) {
+        before.erase(name);
+        after.erase(name);
+    }
+    EXPECT_EQ(after, before);
+    for (const auto& e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().string().find("resign"), std::string::npos) << e.path();
+    EXPECT_FALSE(
+        Succeeded(Pack({"resign", "--mirror", (root / "nothing").string(), "--sign-key", key.string()})));
 }
 
 TEST_F(Release, OneUpdatePackagePerInstalledVersion) {

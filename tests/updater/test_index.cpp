@@ -101,6 +101,9 @@ TEST(Index, TheSectionsOfItsText) {
         {"a body ends at any header",
          {"[VERSION]", "102", "[LINKS]", "[OUTRO]", "b.br", "[TARGET]", "x=1"},
          TIndexProblem::NoUrl},
+        {"a release that is no number",
+         {"[VERSION]", "102", "[LINKS]", "a.br", "[TARGET]", "x=1", "[RELEASE]", "-5", "2027-01-01"},
+         TIndexProblem::Corrupt},
     };
     for (const auto& c : cases) {
         TUpdateIndex parsed;
@@ -116,4 +119,15 @@ TEST(Index, TheSectionsOfItsText) {
     EXPECT_EQ(twice.ServerVersion, "103");
     EXPECT_EQ(twice.Hosts, (std::vector<std::string>{"a.br", "b.br"}));
     EXPECT_EQ(twice.FilesMd5, (std::vector<std::string>{"x=1", "y=2"}));
+
+    // The release section, which a reader of the older format skips as unknown.
+    TUpdateIndex released;
+    ASSERT_EQ(ParseIndex({"[VERSION]", "102", "[LINKS]", "a.br", "[TARGET]", "x=1", "[RELEASE]", "102",
+                          "2027-01-12"},
+                         released),
+              TIndexProblem::None);
+    EXPECT_EQ(released.Release, 102);
+    EXPECT_EQ(released.Expires, "2027-01-12");
+    EXPECT_EQ(released.FilesMd5, std::vector<std::string>{"x=1"});
+    EXPECT_EQ(index.Release, 0) << "an index without it";
 }

@@ -36,6 +36,7 @@ TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
     // installation's own files.
     auto expected = NewFiles();
     expected["lang/en-us/menu.txt"] = "menu 1 in English";
+    expected["release.dat"] = "102"; // the highest release accepted
     expected["web_news.txt"] = ReadAll(tree / "news_quibo.txt");
     auto installed = Installed();
     ASSERT_TRUE(installed.count("news.txt"));
@@ -91,6 +92,42 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
     EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(102));
     EXPECT_EQ(view.status, "Carregando...");
+}
+
+// An index older than the release already accepted (a replay) and one past its expiry (a
+// frozen mirror) are refused with their message, and nothing is installed.
+TEST_F(Update, AnOlderOrExpiredIndexIsRefused) {
+    TMirror mirror(tree);
+    Publish({&mirror});
+    const struct {
+        const char* what;
+        std::string kept, today;
+        const char* detail;
+    } cases[] = {
+        {"a replayed older release", "103", "", "erro: índice mais antigo que a versão já aceita!"},
+        {"an expired index", "", UtcDate(std::time(nullptr) + 31 * 86400),
+         "erro: índice vencido! tente mais tarde."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view = {};
+        fs::remove(program / "release.dat");
+        if (!c.kept.empty()) WriteAll(program / "release.dat", c.kept);
+        auto run = Run(mirror);
+        if (!c.today.empty()) run->Today = [today = c.today] { return today; };
+        run->CheckForUpdates();
+        EXPECT_EQ(view.status, "Avise o erro:");
+        EXPECT_EQ(view.detail, c.detail);
+        EXPECT_FALSE(run->LaunchPending);
+        EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
+        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
+    }
+    // The same release again is taken: only an older one is a rollback.
+    view = {};
+    WriteAll(program / "release.dat", "102");
+    auto run = Run(mirror);
+    run->CheckForUpdates();
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
 }
 
 // A mirror that serves a file other than the one the signed package list names is passed
