@@ -496,7 +496,7 @@ What is published:
   - --news FILE as news.txt, always fetched; news.txt is never deleted nor digested;
   - database/qzd.fdb when changed, without a digest (imported packages change it).
 Never published nor listed, as they belong to one installation: lang.bin, secrets.cfg,
-quibo.set, updater.prx, web_news.txt, zfmg.dat, nosound.plz, quibo.tmp, *.log and the
+quibo.set, updater.prx, web_news.txt, release.dat, zfmg.dat, nosound.plz, quibo.tmp, *.log and the
 folders updates/ and patch/.
 File names must be printable ASCII without = \ # % ?, and no two may differ in case only.
 

@@ -49,8 +49,9 @@ bool Fail(std::string* error, const std::string& why) {
 // Files that belong to one installation, not to a release: settings, secrets, records,
 // logs and whatever the updater is in the middle of.
 bool IsInstallationState(const std::string& key) {
-    static const std::set<std::string> files = {"lang.bin",     "secrets.cfg", "quibo.set",   "updater.prx",
-                                                "web_news.txt", "zfmg.dat",    "nosound.plz", "quibo.tmp"};
+    static const std::set<std::string> files = {"lang.bin",    "secrets.cfg",  "quibo.set",
+                                                "updater.prx", "web_news.txt", "release.dat",
+                                                "zfmg.dat",    "nosound.plz",  "quibo.tmp"};
     return files.count(key) > 0 || key.ends_with(".log");
 }
 
@@ -370,9 +371,14 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
     std::mt19937 random(kProbeSize);
     for (char& byte : probe)
         byte = static_cast<char>(random());
-    if (!WriteFile(root / "test.sfp", probe, error) ||
-        !WriteFile(root / ("news_" + std::string(kBaseName) + ".txt"), news, error))
+    // The news is shown to players: it is signed like every archive.
+    const std::string newsName = "news_" + std::string(kBaseName) + ".txt";
+    const std::string newsSignature = SignBytes(release.signingKey, news, error);
+    if (newsSignature.empty() || !WriteFile(root / "test.sfp", probe, error) ||
+        !WriteFile(root / newsName, news, error) ||
+        !WriteFile(root / (newsName + ".sig"), newsSignature, error))
         return false;
+    ++published->signatures;
     return tree.MoveTo(target, error);
 }
 

@@ -65,6 +65,8 @@ const TRow kRows[] = {
      "error: the index is older than the release already accepted!"},
     {"MSG_INDEXEXPIRED", "erro: índice vencido! tente mais tarde.",
      "error: the index has expired! try again later."},
+    {"MSG_MIRRORDROPPED", "espelho com arquivo inválido: tentando o próximo...",
+     "a mirror served an invalid file: trying the next one..."},
     {"MSG_STARTOFFLINE", "as atualizações não responderam: o jogo começa off-line!",
      "the updates could not be reached: the game starts offline!"},
     {"MSG_STARTFAILED", "Não foi possível iniciar o programa: ", "The program could not be started: "},

@@ -244,9 +244,24 @@ void TUpdateRun::CheckForUpdates() {
 }
 
 bool TUpdateRun::FetchNews() {
-    const bool fetched = http_.FetchOnce(Secrets().NewsAddress, InFolder("web_news.txt"), kNewsCap);
-    if (!fetched) std::fprintf(stderr, "quibo.exe: news: %s\n", http_.LastError.c_str());
-    return fetched;
+    // Fetched beside the news the player has; it replaces it only when its signature checks.
+    const std::string news = InFolder("web_news.txt"), fresh = Updates() + "web_news.txt";
+    const std::string signature = fresh + kSignatureSuffix;
+    const bool fetched = http_.FetchOnce(Secrets().NewsAddress, fresh, kNewsCap);
+    if (!fetched) {
+        std::fprintf(stderr, "quibo.exe: news: %s\n", http_.LastError.c_str());
+        return false;
+    }
+    if (http_.FetchOnce(Secrets().NewsAddress + kSignatureSuffix, signature, kSignatureCap) &&
+        VerifyFileSignature(fresh, signature, Secrets().ReleasePublicKey)) {
+        std::error_code error;
+        fs::rename(fresh, news, error);
+    } else {
+        std::fprintf(stderr, "quibo.exe: news: the signature does not match the release key\n");
+    }
+    Remove(fresh);
+    Remove(signature);
+    return true;
 }
 
 // The highest release this installation has accepted, kept in the program folder: an
@@ -513,7 +528,10 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         std::error_code error;
         fs::remove_all(staging, error);
         result = TFileResult::Invalid;
-        if (!OpenArchive(local, staging, entry.FileName, true)) continue;
+        if (!OpenArchive(local, staging, entry.FileName, true)) {
+            Status({}, "MSG_MIRRORDROPPED");
+            continue;
+        }
         // The one file the archive held, as it names it.
         std::string staged;
         for (const auto& item : fs::directory_iterator(staging, error))
@@ -521,6 +539,7 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         if (staged.empty() || FileDigest(staged) != digest) {
             std::fprintf(stderr, "quibo.exe: %s from %s is not the file the package list names\n",
                          entry.Name.c_str(), mirror.c_str());
+            Status({}, "MSG_MIRRORDROPPED");
             continue;
         }
         fs::create_directories(folder, error);

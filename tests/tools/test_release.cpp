@@ -195,7 +195,7 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
         expectedFiles.insert(archive);
     }
     for (const std::string& name : std::set<std::string>(expectedFiles))
-        if (name != "test.sfp" && name != "news_quibo.txt") expectedFiles.insert(name + ".sig");
+        if (name != "test.sfp") expectedFiles.insert(name + ".sig"); // the news is signed too
     std::set<std::string> files;
     for (const auto& [name, bytes] : Tree(out))
         files.insert(name);

@@ -181,7 +181,9 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     EXPECT_NE(installed["news.txt"].find("[www.zanfar2006.com.br]"), std::string::npos);
     EXPECT_EQ(installed["web_news.txt"], ReadAll(tree / "news_quibo.txt"));
     // The client has used its database by now, and written its log.
-    for (const char* own : {"news.txt", "web_news.txt", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
+    EXPECT_FALSE(installed["release.dat"].empty()); // the release it took, kept against a replay
+    for (const char* own :
+         {"news.txt", "web_news.txt", "release.dat", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
         installed.erase(own);
     expected.erase("database/qzd.fdb");
     EXPECT_EQ(installed.size(), expected.size());

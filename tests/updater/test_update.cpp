@@ -94,6 +94,19 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(view.status, "Carregando...");
 }
 
+// The news the client shows is taken only when its signature checks; the update goes on.
+TEST_F(Update, ANewsTextIsKeptOnlyWhenItsSignatureChecks) {
+    TMirror mirror(tree);
+    Publish({&mirror});
+    WriteAll(tree / "news_quibo.txt", "Novidade que ninguém assinou\n");
+    auto run = Run(mirror);
+    run->CheckForUpdates();
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_FALSE(fs::exists(program / "web_news.txt"));
+    EXPECT_FALSE(fs::exists(program / "updates" / "web_news.txt"));
+    EXPECT_FALSE(fs::exists(program / "updates" / "web_news.txt.sig"));
+}
+
 // An index older than the release already accepted (a replay) and one past its expiry (a
 // frozen mirror) are refused with their message, and nothing is installed.
 TEST_F(Update, AnOlderOrExpiredIndexIsRefused) {
@@ -146,6 +159,10 @@ TEST_F(Update, AFileThatIsNotTheListedOneIsFetchedFromTheNextMirror) {
     EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
     EXPECT_EQ(fast.Count("/quibo/_quibo.vll"), 1);
     EXPECT_EQ(slow.Count("/quibo/_quibo.vll"), 1);
+    // The player reads that a mirror was passed over.
+    EXPECT_NE(std::find(view.details.begin(), view.details.end(),
+                        "espelho com arquivo inválido: tentando o próximo..."),
+              view.details.end());
 }
 
 // The package list spells names in lower case; an installation whose folder and file are
