@@ -521,7 +521,7 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         if (other != ChosenServer) mirrors.push_back(other);
     TFileResult result = TFileResult::Missing;
     for (const std::string& mirror : mirrors) {
-        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local, kAnyFileCap);
+        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local, MaxFileBytes);
         if (fetched == TDownload::Cancelled) return TFileResult::Cancelled;
         if (fetched != TDownload::Done) continue;
         Status({}, "MSG_UPDATING");
@@ -627,7 +627,7 @@ void TUpdateRun::RunPackageMode() {
         stop("MSG_INVALIDFILE");
         return;
     }
-    if (FetchArchive(UpdateBase + "/" + name, name, kAnyFileCap) != TDownload::Done) {
+    if (FetchArchive(UpdateBase + "/" + name, name, MaxFileBytes) != TDownload::Done) {
         stop("MSG_INVALIDFILE");
         return;
     }

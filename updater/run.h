@@ -53,6 +53,8 @@ class TUpdateRun {
     std::function<std::string()> LocalAddress;
     // Today, "YYYY-MM-DD" (UTC), against which an index's expiry is read (a test gives its own).
     std::function<std::string()> Today;
+    // The most a file's archive (or a question package) may hold.
+    long long MaxFileBytes = kAnyFileCap;
 
     // Set by the stop button, read between the steps and while a download runs.
     bool CancelRequested = false;

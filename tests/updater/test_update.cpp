@@ -94,6 +94,48 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(view.status, "Carregando...");
 }
 
+// A mirror that sends without end, whatever the request, gets nothing past its cap: each
+// run ends with its message, leaves nothing in "updates" and installs nothing; an honest
+// mirror then completes the update.
+TEST_F(Update, EndlessAnswersEndAtTheirCaps) {
+    const struct {
+        const char* path;
+        const char* detail;
+    } cases[] = {
+        {"/quibo.ufx", "índice não encontrado!"},
+        {"/quibo.ufx.sig", "erro: índice em formato inválido!"},
+        {"/upquibo101_102.vpx", "o arquivo não existe no(s) Servidor(es)!"},
+        {"/upquibo101_102.vpx.sig", "arquivo não encontrado!"},
+        {"/quibo/_quibo.vll", "arquivo não encontrado!"},
+        {"/quibo/_quibo.vll.sig", "atualização inválida!"},
+        {"/news_quibo.txt", "as atualizações não responderam: o jogo começa off-line!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TMirror mirror(tree);
+        Publish({&mirror});
+        fs::remove_all(program);
+        fs::copy(root / "old", program, fs::copy_options::recursive);
+        mirror.Endless(c.path);
+        view = {};
+        auto run = Run(mirror);
+        run->MaxFileBytes = 4 << 20;
+        run->CheckForUpdates();
+        EXPECT_EQ(view.detail, c.detail);
+        EXPECT_FALSE(run->LaunchPending);
+        EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
+        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
+        for (const auto& e : fs::directory_iterator(program / "updates"))
+            ADD_FAILURE() << "left in updates: " << e.path();
+    }
+    TMirror honest(tree);
+    Publish({&honest});
+    view = {};
+    auto run = Run(honest);
+    run->CheckForUpdates();
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+}
+
 // The news the client shows is taken only when its signature checks; the update goes on.
 TEST_F(Update, ANewsTextIsKeptOnlyWhenItsSignatureChecks) {
     TMirror mirror(tree);
