@@ -497,7 +497,7 @@ What is published:
   - database/qzd.fdb when changed, without a digest (imported packages change it).
 Never published nor listed, as they belong to one installation: lang.bin, secrets.cfg,
 quibo.set, updater.prx, web_news.txt, release.dat, zfmg.dat, nosound.plz, quibo.tmp, *.log and the
-folders updates/ and patch/.
+folders updates/, patch/ and pacotes/.
 File names must be printable ASCII without = \ # % ?, and no two may differ in case only.
 
 Switches, on when "1" (position 1 first): 2 a file whose digest differs stops the updater

@@ -56,7 +56,7 @@ bool IsInstallationState(const std::string& key) {
 }
 
 bool IsStateFolder(const std::string& key) {
-    return key == "updates" || key == "patch";
+    return key == "updates" || key == "patch" || key == "pacotes";
 }
 
 // Names travel in "name=digest+" lines, in the index and in the per-file archive's address,

@@ -144,6 +144,10 @@ void TFormBG::ImportPackage() {
     };
     // A termination request stops the import between lines; the file waits for the next start.
     progress.cancelled = [] { return QuitRequested(); };
-    ImportPackageFile(dmMain->SQLConnection, AppFile("updates\\package.zqp"), progress);
+    // The imported packages are kept; a database an update replaced gets back those it lacks.
+    const std::string kept = AppFile("pacotes");
+    if (Exists("updates\\package.zqp"))
+        ImportPackageFile(dmMain->SQLConnection, AppFile("updates\\package.zqp"), progress, kept);
+    ReimportKeptPackages(dmMain->SQLConnection, kept, progress);
     pnlImportar->hide();
 }

@@ -21,6 +21,8 @@ class TFormBG : public QWidget {
 
     // A start-up check refused to run; the program ends without a session.
     bool Terminated() const { return terminated_; }
+    // The question package the updater left, if any, and then every kept package the
+    // database lacks (after an update replaced it), with the progress panel.
     void ImportPackage();
     // The gradient's angle; the question screen turns it as the clock runs out.
     void SetGradientRotation(int degrees);

@@ -47,7 +47,7 @@ void TFormBG::TimerStartTimer() {
         EndProgram();
         return;
     }
-    if (Exists("updates\\package.zqp")) ImportPackage();
+    ImportPackage();
     OpenSoundChannels(silent);
     const bool themePlaying = !silent && !PlayLogoFilms();
 

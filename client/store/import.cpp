@@ -7,6 +7,7 @@
 #include "text.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -33,7 +34,8 @@ void InsertUnlessThere(fb::Connection& db, size_t index, const std::string& inse
 
 } // namespace
 
-bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress) {
+bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress,
+                       const std::string& keepFolder) {
     std::string content, error;
     if (!ReadFileText(fileName, &content, &error)) {
         LogLine("PACKAGE IMPORT: " + error + "; the file is kept");
@@ -108,11 +110,46 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
     if (!db.Commit()) return stop("cannot commit: " + db.LastError());
 
     std::error_code ec;
+    const auto first = std::find_if(file.lines.begin(), file.lines.end(),
+                                    [](const TPackageLine& l) { return l.kind == TKind::Package; });
+    if (!keepFolder.empty() && first != file.lines.end()) {
+        const auto kept = std::filesystem::path(keepFolder) / (std::to_string(first->number) + ".zqp");
+        std::filesystem::create_directories(keepFolder, ec);
+        if (kept != std::filesystem::path(fileName)) std::filesystem::rename(fileName, kept, ec);
+        if (ec)
+            LogLine("PACKAGE IMPORT: installed, but it cannot be kept as " + kept.string() + ": " +
+                    ec.message());
+        else if (kept == std::filesystem::path(fileName))
+            return true;
+    }
     // A file left behind is imported again at the next start, which replaces the same
     // questions: nothing is lost, but it must not go unnoticed.
-    if (!std::filesystem::remove(fileName, ec) || ec)
+    if (std::filesystem::exists(fileName, ec) && (!std::filesystem::remove(fileName, ec) || ec))
         LogLine("PACKAGE IMPORT: installed, but " + fileName + " cannot be removed: " + ec.message());
     const auto folder = std::filesystem::path(fileName).parent_path();
     if (std::filesystem::is_empty(folder, ec)) std::filesystem::remove(folder, ec);
     return true;
+}
+
+int ReimportKeptPackages(fb::Connection& db, const std::string& keepFolder, const TImportProgress& progress) {
+    std::error_code ec;
+    int imported = 0;
+    for (const auto& item : std::filesystem::directory_iterator(keepFolder, ec)) {
+        if (!item.is_regular_file(ec) || item.path().extension() != ".zqp") continue;
+        std::string content;
+        if (!ReadFileText(item.path().string(), &content)) continue;
+        bool missing = false;
+        for (const TPackageLine& line : ReadPackageFile(content).lines) {
+            fb::Result found;
+            if (line.kind == TPackageLine::TKind::Package &&
+                db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {line.number}, &found) &&
+                !found.rows.empty() && found.rows[0][0].value_or("0") == "0")
+                missing = true;
+        }
+        if (!missing) continue;
+        LogLine("PACKAGE IMPORT: " + item.path().filename().string() +
+                " is missing from the database; imported again");
+        if (ImportPackageFile(db, item.path().string(), progress, keepFolder)) ++imported;
+    }
+    return imported;
 }

@@ -21,4 +21,12 @@ struct TImportProgress {
 // left empty) are removed at the end. A line that cannot be read or stored is logged and
 // skipped. False, with the file kept, when it was refused, a re-imported package's old
 // questions cannot be removed, or the import was cancelled.
-bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress = {});
+// With `keepFolder`, an imported file is moved there ("<package number>.zqp") instead of
+// removed, so a database an update replaces can have it back.
+bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress = {},
+                       const std::string& keepFolder = {});
+
+// Every package kept in `keepFolder` that the database lacks is imported again (a new
+// database came with an update); the files stay. How many were imported.
+int ReimportKeptPackages(fb::Connection& db, const std::string& keepFolder,
+                         const TImportProgress& progress = {});

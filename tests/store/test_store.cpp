@@ -279,6 +279,30 @@ TEST_F(PackageImport, AddsThePackageWithItsAccentsAndRemovesTheFile) {
     EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM GRUPOS WHERE IDPACOTE = 7"), 2);
 }
 
+// An imported package is kept; a database that lacks it (an update replaced the database)
+// gets it back, and one that has it is left alone.
+TEST_F(PackageImport, AKeptPackageComesBackToADatabaseThatLacksIt) {
+    const std::string text =
+        "P#:7\tPacote Hist\xf3rico\r\nC#:21\tFestas\r\nG#:701\t\t\t1\tF\t21\r\nQ#:701\tA\t" +
+        Encrypted("Quem \xe9 o Saci?\tUm menino\tUm boi\tUma ave\tUm peixe\t1", Secrets().QuestionKey) +
+        "\r\n";
+    const fs::path kept = dir_ / "pacotes";
+    fs::create_directories(dir_ / "updates");
+    std::ofstream(dir_ / "updates" / "package.zqp", std::ios::binary) << text;
+    ASSERT_TRUE(ImportPackageFile(db_, (dir_ / "updates" / "package.zqp").string(), {}, kept.string()));
+    EXPECT_EQ(ReadFile(kept / "7.zqp"), text);
+    EXPECT_FALSE(fs::exists(dir_ / "updates"));
+    EXPECT_EQ(ReimportKeptPackages(db_, kept.string()), 0);
+
+    for (const char* table : {"PERGUNTAS", "GRUPOS", "PACOTE"})
+        ASSERT_TRUE(db_.Execute(std::string("DELETE FROM ") + table + " WHERE IDPACOTE = 7"));
+    EXPECT_EQ(ReimportKeptPackages(db_, kept.string()), 1);
+    EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 7"), 1);
+    EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = 7"), 1);
+    EXPECT_EQ(ReadFile(kept / "7.zqp"), text) << "still kept for the next new database";
+    EXPECT_EQ(ReimportKeptPackages(db_, (dir_ / "nothing").string()), 0);
+}
+
 TEST_F(PackageImport, QuestionsBeforeAnyPackageLineBelongToPackageZero) {
     ASSERT_TRUE(Import("Q#:11\tA\tAAAA\r\nP#:9\tNove\r\nQ#:11\tA\tBBBB\r\n"));
     EXPECT_EQ(Count(db_, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 0 AND QUESTAO = 'AAAA'"), 1);
