@@ -373,7 +373,18 @@ bool TUpdateRun::ChooseServerAndFetch() {
     Status("MSG_REQUESTUPDATES", {});
     const size_t m = Replies.size();
     for (size_t k = 0; k < m; ++k) {
-        const TDownload result = FetchArchive(Replies[k] + PackageName, PackageName, kPackageListCap);
+        TDownload result = FetchArchive(Replies[k] + PackageName, PackageName, kPackageListCap);
+        const std::string package = Updates() + PackageName;
+        if (result == TDownload::Done &&
+            !VerifyFileSignature(package, package + kSignatureSuffix, Secrets().ReleasePublicKey)) {
+            // Not ours: this mirror is passed over for the next one.
+            std::fprintf(stderr, "quibo.exe: %s from %s: the signature does not match the release key\n",
+                         PackageName.c_str(), Replies[k].c_str());
+            Status({}, "MSG_MIRRORDROPPED");
+            Remove(package);
+            Remove(package + kSignatureSuffix);
+            result = TDownload::Refused;
+        }
         if (result == TDownload::Done) {
             Status({}, "MSG_DOWNLOADDONE");
             ChosenServer = Replies[k];

@@ -105,7 +105,7 @@ TEST_F(Update, EndlessAnswersEndAtTheirCaps) {
         {"/quibo.ufx", "índice não encontrado!"},
         {"/quibo.ufx.sig", "erro: índice em formato inválido!"},
         {"/upquibo101_102.vpx", "o arquivo não existe no(s) Servidor(es)!"},
-        {"/upquibo101_102.vpx.sig", "arquivo não encontrado!"},
+        {"/upquibo101_102.vpx.sig", "o arquivo não existe no(s) Servidor(es)!"},
         {"/quibo/_quibo.vll", "arquivo não encontrado!"},
         {"/quibo/_quibo.vll.sig", "atualização inválida!"},
         {"/news_quibo.txt", "as atualizações não responderam: o jogo começa off-line!"},
@@ -209,6 +209,26 @@ TEST_F(Update, AFileThatIsNotTheListedOneIsFetchedFromTheNextMirror) {
 
 // The package list spells names in lower case; an installation whose folder and file are
 // spelt otherwise gets the new file over the old one, not beside it.
+// An update package whose signature does not check passes the run on to the next mirror.
+TEST_F(Update, AnUnsignedPackageIsFetchedFromTheNextMirror) {
+    const fs::path honestTree = root / "honest";
+    TMirror fast(tree, 5), slow(honestTree, 120);
+    Publish({&slow, &fast});
+    fs::copy(tree, honestTree, fs::copy_options::recursive);
+    std::string other, otherPublic, error;
+    GenerateSigningKey(&other, &otherPublic);
+    ASSERT_TRUE(WriteSignedArchive((tree / "upquibo101_102.vpx").string(),
+                                   {{"packlist.102", "", std::string("quibo.vll=0+\r\n")}}, other, &error));
+    auto run = Run(slow);
+    run->CheckForUpdates();
+    EXPECT_EQ(run->ChosenServer, slow.Base() + "/");
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
+    EXPECT_NE(std::find(view.details.begin(), view.details.end(),
+                        "espelho com arquivo inválido: tentando o próximo..."),
+              view.details.end());
+}
+
 TEST_F(Update, ANameInAnotherCaseIsReplacedWhereItIs) {
     TMirror mirror(tree);
     Publish({&mirror});
@@ -414,9 +434,9 @@ TEST_F(Update, HostileMirrorsInstallNothing) {
                       {{"packlist.102", "", "quibo.vll=" + digest + "+\r\n../../x=" + digest + "+\r\n"}});
          },
          "Arquivo Inválido...", "atualização inválida!"},
-        {"a package without its signature",
-         [](UpdateFixture& f) { fs::remove(f.tree / "upquibo101_102.vpx.sig"); },
-         "Erro Local:", "arquivo não encontrado!"},
+        {"a package without its signature", // no mirror has one that checks
+         [](UpdateFixture& f) { fs::remove(f.tree / "upquibo101_102.vpx.sig"); }, "Falha na Atualização!",
+         "o arquivo não existe no(s) Servidor(es)!"},
         {"an index under another pass phrase",
          [](UpdateFixture& f) {
              f.Resign("quibo.ufx", {{"quibo.ufp", "", SealIndex("[VERSION]\r\n102\r\n", "other") + "\r\n"}});
