@@ -4,7 +4,8 @@
 // client logs in by clicks, takes the offer and ends; its hand-off runs quibo.exe /pkg, which
 // fetches and checks the signed archive, leaves the package and starts a fresh quibo.exe,
 // answered no; the client that starts then installs the package, and its questions come out
-// of the installation's database keyed to the installation alone.
+// of the installation's database keyed to the installation alone. When an update later
+// brings a new database without it, the client imports the package it kept again.
 #include "cipher.h"
 #include "layout.h"
 #include "questionfetch.h"
@@ -52,7 +53,9 @@ pid_t Start(const fs::path& folder, const std::string& program, const std::strin
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const std::string file = (folder / program).string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -99,6 +102,7 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     const std::string install =
         "cmake --install " QUIBO_BINARY_DIR " --prefix " + program.string() + " > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
+    fs::copy_file(program / "database" / "qzd.fdb", root / "qzd-shipped.fdb"); // as a release ships it
 
     // The release key, made as an operator makes it; the installation trusts its public half.
     const ProcessResult keygen = RunProcess({QUIBO_PACK, "keygen", "--out", (root / "release.pem").string()});
@@ -202,6 +206,24 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     }
     fetch.LocalKey = std::string(32, '0');
     EXPECT_FALSE(fetch.FetchQuestion(71, 'A')); // another installation cannot open them
+    db.Close();
+
+    // An update replaces the database with the shipped one, which lacks the package: the
+    // client started after it imports the package it kept again, before its menu.
+    EXPECT_TRUE(fs::exists(program / "pacotes" / "7.zqp"));
+    fs::copy_file(root / "qzd-shipped.fdb", program / "database" / "qzd.fdb",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_GT(Start(program, "quibo.vll", "", root / "programs.txt"), 0);
+    ASSERT_TRUE(Await("the client's menu over the new database", 60, [&] { return TopWindow() == "MAIN"; }));
+    Click(QRect(menu::left, menu::tops[4], menu::width, menu::height));
+    ASSERT_TRUE(Await("the client's end", 60, [&] { return !Runs(program / "quibo.vll"); }));
+    EXPECT_NE(
+        serverrun::ReadFile(program / "quibo.log").find("7.zqp is missing from the database; imported again"),
+        std::string::npos);
+    ASSERT_TRUE(db.Open(QuestionDatabase((program / "database" / "qzd.fdb").string()))) << db.LastError();
+    fb::Result back;
+    ASSERT_TRUE(db.Execute("SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 7", {}, &back)) << db.LastError();
+    EXPECT_EQ(back.rows, (std::vector<fb::Row>{{"60"}}));
     db.Close();
     // fs::remove_all(root);
 }
