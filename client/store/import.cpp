@@ -32,6 +32,13 @@ void InsertUnlessThere(fb::Connection& db, size_t index, const std::string& inse
     ProcessMessages();
 }
 
+// The database holds the package (false too when it cannot be asked).
+bool PackageInstalled(fb::Connection& db, int64_t package) {
+    fb::Result found;
+    return db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {package}, &found) &&
+           !found.rows.empty() && found.rows[0][0].value_or("0") != "0";
+}
+
 } // namespace
 
 bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TImportProgress& progress,
@@ -70,9 +77,7 @@ bool ImportPackageFile(fb::Connection& db, const std::string& fileName, const TI
             package = line.number;
             if (!db.Execute("INSERT INTO PACOTE (IDPACOTE, DESCRICAO) VALUES (?, ?)", {package, line.name})) {
                 const std::string why = db.LastError();
-                fb::Result found;
-                if (!db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {package}, &found) ||
-                    found.rows.empty() || found.rows[0][0].value_or("0") == "0") {
+                if (!PackageInstalled(db, package)) {
                     Skipped(index, why);
                 } else if (!db.Execute("DELETE FROM PERGUNTAS WHERE IDPACOTE = ?", {package})) {
                     // Installed before: its questions are replaced by the ones that follow.
@@ -136,16 +141,18 @@ int ReimportKeptPackages(fb::Connection& db, const std::string& keepFolder, cons
     int imported = 0;
     for (const auto& item : std::filesystem::directory_iterator(keepFolder, ec)) {
         if (!item.is_regular_file(ec) || item.path().extension() != ".zqp") continue;
+        // A kept file is named by its package: one question at every start, the file read
+        // only when the database lacks it.
+        const std::string stem = item.path().stem().string();
+        if (!stem.empty() && stem.size() < 10 && stem.find_first_not_of("0123456789") == std::string::npos &&
+            PackageInstalled(db, std::stoll(stem)))
+            continue;
         std::string content;
         if (!ReadFileText(item.path().string(), &content)) continue;
         bool missing = false;
-        for (const TPackageLine& line : ReadPackageFile(content).lines) {
-            fb::Result found;
-            if (line.kind == TPackageLine::TKind::Package &&
-                db.Execute("SELECT COUNT(*) FROM PACOTE WHERE IDPACOTE = ?", {line.number}, &found) &&
-                !found.rows.empty() && found.rows[0][0].value_or("0") == "0")
-                missing = true;
-        }
+        for (const TPackageLine& line : ReadPackageFile(content).lines)
+            missing =
+                missing || (line.kind == TPackageLine::TKind::Package && !PackageInstalled(db, line.number));
         if (!missing) continue;
         LogLine("PACKAGE IMPORT: " + item.path().filename().string() +
                 " is missing from the database; imported again");
