@@ -128,10 +128,16 @@ std::string Entry(const TFile& file) {
     return file.name + "=" + file.digest;
 }
 
-// The package list of one installed version: what to fetch ("+") and what to delete ("-").
-std::vector<std::string> PackageList(const TFiles& installed, const TFiles& delivered, bool newsGiven,
-                                     std::set<std::string>* fetched, TPublished::TPackage* counts) {
-    std::vector<std::string> lines;
+// A package list line: the file's key and whether it is fetched ("+") or deleted ("-").
+struct TListed {
+    std::string key;
+    bool fetch;
+};
+
+// The package list of one installed version: what to fetch and what to delete.
+std::vector<TListed> PackageList(const TFiles& installed, const TFiles& delivered, bool newsGiven,
+                                 std::set<std::string>* fetched, TPublished::TPackage* counts) {
+    std::vector<TListed> lines;
     std::set<std::string> keys;
     for (const auto& files : {&installed, &delivered})
         for (const auto& [key, file] : *files)
@@ -143,11 +149,11 @@ std::vector<std::string> PackageList(const TFiles& installed, const TFiles& deli
                            (before == installed.end() || before->second.digest != after->second.digest ||
                             (key == kNews && newsGiven));
         if (fresh) {
-            lines.push_back(Entry(after->second) + "+");
+            lines.push_back({key, true});
             fetched->insert(key);
             ++counts->fetched;
         } else if (after == delivered.end() && key != kNews) {
-            lines.push_back(before->second.name + "=" + kNoDigest + "-");
+            lines.push_back({key, false});
             ++counts->deleted;
         }
     }
@@ -348,14 +354,15 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         return false;
 
     std::set<std::string> fetched;
+    std::vector<std::vector<TListed>> lists;
     for (size_t i = 0; i < installed.size(); ++i) {
-        TPublished::TPackage package{"up" + std::string(kBaseName) + release.installed[i].version + "_" +
-                                     release.version + ".vpx"};
-        const auto lines = PackageList(installed[i], delivered, !release.news.empty(), &fetched, &package);
-        if (!signedArchive(root / package.name, {"packlist." + release.version, {}, JoinLines(lines)}))
-            return false;
-        published->packages.push_back(package);
+        published->packages.push_back(
+            {"up" + std::string(kBaseName) + release.installed[i].version + "_" + release.version + ".vpx"});
+        lists.push_back(PackageList(installed[i], delivered, !release.news.empty(), &fetched,
+                                    &published->packages.back()));
     }
+    // The archives first: each list line gives its archive's size.
+    std::map<std::string, uintmax_t> archiveBytes;
     for (const std::string& key : fetched) {
         const TFile& file = delivered.at(key);
         std::string member;
@@ -364,7 +371,18 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         if (problem)
             return Fail(error, "cannot make " + archive.parent_path().string() + ": " + problem.message());
         if (!signedArchive(archive, {member, file.source, file.data})) return false;
+        archiveBytes[key] = fs::file_size(archive);
         ++published->fileArchives;
+    }
+    for (size_t i = 0; i < installed.size(); ++i) {
+        std::vector<std::string> lines;
+        for (const TListed& line : lists[i])
+            lines.push_back(line.fetch ? Entry(delivered.at(line.key)) + " " +
+                                             std::to_string(archiveBytes.at(line.key)) + "+"
+                                       : installed[i].at(line.key).name + "=" + kNoDigest + "-");
+        if (!signedArchive(root / published->packages[i].name,
+                           {"packlist." + release.version, {}, JoinLines(lines)}))
+            return false;
     }
 
     std::string probe(kProbeSize, '\0');

@@ -37,6 +37,13 @@ std::optional<TPackEntry> ParsePackEntry(const std::string& line) {
     entry.Folder = slash == std::string::npos ? "" : entry.Name.substr(0, slash + 1);
     std::replace(entry.Folder.begin(), entry.Folder.end(), '/', '\\');
     entry.FileName = AsciiLower(entry.Name.substr(slash == std::string::npos ? 0 : slash + 1));
+    // "DIGEST 1234" before the operation: the archive's size.
+    if (entry.Value.size() > 34 && entry.Value[32] == ' ') {
+        const std::string digits = entry.Value.substr(33, entry.Value.size() - 34);
+        if (!digits.empty() && digits.size() <= 15 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            entry.ArchiveBytes = std::stoll(digits);
+    }
     switch (line.back()) {
     case '+':
     case '#':

@@ -1,5 +1,6 @@
 // The package list of an update: one "name=DIGEST..." line per file, its last character
-// saying what to do with the file.
+// saying what to do with the file. Between the two our publisher writes the size of the
+// file's archive ("name=DIGEST 1234+"), which no mirror may exceed.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,11 +9,12 @@
 enum class TPackOperation { Install, Delete, Keep };
 
 struct TPackEntry {
-    std::string Line;     // as the list writes it
-    std::string Name;     // relative to the program folder, "\" between folders
-    std::string Folder;   // the name's folders with a trailing "\", empty for the program folder
-    std::string FileName; // lower case, without its folders
-    std::string Value;    // what follows the "=": the new file's digest first
+    std::string Line;           // as the list writes it
+    std::string Name;           // relative to the program folder, "\" between folders
+    std::string Folder;         // the name's folders with a trailing "\", empty for the program folder
+    std::string FileName;       // lower case, without its folders
+    std::string Value;          // what follows the "=": the new file's digest first
+    long long ArchiveBytes = 0; // the size of the file's archive; 0 when the line gives none
     TPackOperation Operation = TPackOperation::Keep;
 };
 

@@ -532,8 +532,14 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         if (other != ChosenServer) mirrors.push_back(other);
     TFileResult result = TFileResult::Missing;
     for (const std::string& mirror : mirrors) {
-        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local, MaxFileBytes);
+        const long long cap =
+            entry.ArchiveBytes > 0 ? std::min(entry.ArchiveBytes, MaxFileBytes) : MaxFileBytes;
+        const TDownload fetched = FetchArchive(FileArchiveAddress(mirror, entry), local, cap);
         if (fetched == TDownload::Cancelled) return TFileResult::Cancelled;
+        if (fetched == TDownload::Refused) { // more than the signed list gives for it
+            result = TFileResult::Invalid;
+            Status({}, "MSG_MIRRORDROPPED");
+        }
         if (fetched != TDownload::Done) continue;
         Status({}, "MSG_UPDATING");
         std::error_code error;

@@ -55,6 +55,8 @@ class TUpdateRun {
     std::function<std::string()> Today;
     // The most a file's archive (or a question package) may hold.
     long long MaxFileBytes = kAnyFileCap;
+    // How long a transfer may stay under the speed floor before it is dropped.
+    void SetStallSeconds(long seconds) { http_.StallSeconds = seconds; }
 
     // Set by the stop button, read between the steps and while a download runs.
     bool CancelRequested = false;

@@ -239,9 +239,13 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
     EXPECT_EQ(index.Servers, std::vector<std::string>{"jogo.exemplo.br:7770"});
 
     // The package list: what changed, was added or was removed, nothing else.
+    // Each fetched file's line gives the size of its archive, which no mirror may exceed.
     std::vector<std::string> expectedList;
-    for (const auto& [name, bytes] : delivered)
-        expectedList.push_back(entry(name, bytes) + "+");
+    for (const auto& [name, bytes] : delivered) {
+        const size_t slash = name.rfind('/') + 1; // 0 without one
+        const fs::path archive = out / "quibo" / (name.substr(0, slash) + "_" + Lower(name.substr(slash)));
+        expectedList.push_back(entry(name, bytes) + " " + std::to_string(fs::file_size(archive)) + "+");
+    }
     expectedList.push_back("sfx\\antigo.wav=" + std::string(32, '0') + "-");
     std::sort(expectedList.begin(), expectedList.end(),
               [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });

@@ -13,12 +13,21 @@ TEST(PackList, EntriesTellTheFileItsFolderAndWhatToDo) {
     const struct {
         std::string line, folder, fileName;
         TPackOperation operation;
+        long long archiveBytes = 0;
     } cases[] = {
         {"quibo.vll=" + kDigest + "+", "", "quibo.vll", TPackOperation::Install},
         {"IMAGES\\Fundo.JPG=" + kDigest + "#", "IMAGES\\", "fundo.jpg", TPackOperation::Install},
         {"lang\\pt-br\\menu.txt=" + kDigest + "-", "lang\\pt-br\\", "menu.txt", TPackOperation::Delete},
         {"old.txt=" + kDigest + "=", "", "old.txt", TPackOperation::Keep},
         {"a/b.txt=" + kDigest + "+", "a\\", "b.txt", TPackOperation::Install},
+        // Our publisher gives the archive's size before the operation; anything else there
+        // gives none.
+        {"quibo.vll=" + kDigest + " 2345+", "", "quibo.vll", TPackOperation::Install, 2345},
+        {"quibo.vll=" + kDigest + " +", "", "quibo.vll", TPackOperation::Install},
+        {"quibo.vll=" + kDigest + " 12a+", "", "quibo.vll", TPackOperation::Install},
+        {"quibo.vll=" + kDigest + " -5+", "", "quibo.vll", TPackOperation::Install},
+        {"quibo.vll=" + kDigest + " 99999999999999999999+", "", "quibo.vll", TPackOperation::Install},
+        {"quibo.vll=" + kDigest + "2345+", "", "quibo.vll", TPackOperation::Install},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -27,6 +36,7 @@ TEST(PackList, EntriesTellTheFileItsFolderAndWhatToDo) {
         EXPECT_EQ(entry->Folder, c.folder);
         EXPECT_EQ(entry->FileName, c.fileName);
         EXPECT_EQ(entry->Operation, c.operation);
+        EXPECT_EQ(entry->ArchiveBytes, c.archiveBytes);
         EXPECT_EQ(entry->Value.substr(0, 32), kDigest);
     }
     EXPECT_EQ(FileArchiveAddress("http://m/", *ParsePackEntry("lang\\pt-br\\Menu.txt=" + kDigest + "+")),

@@ -94,32 +94,57 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(view.status, "Carregando...");
 }
 
-// A mirror that sends without end, whatever the request, gets nothing past its cap: each
-// run ends with its message, leaves nothing in "updates" and installs nothing; an honest
-// mirror then completes the update.
-TEST_F(Update, EndlessAnswersEndAtTheirCaps) {
+// A hostile mirror gets nothing past the caps, whatever it does with a request: it sends
+// without end, drips, loops its redirects, sends the client elsewhere, or a signature too
+// long. Each run ends with its message, leaves nothing in "updates" and installs nothing; an
+// honest mirror then completes the update.
+TEST_F(Update, AHostileMirrorsAnswersEndAtTheirCaps) {
+    enum TWay { Endless, Drip, Loop, Elsewhere, LongSignature };
     const struct {
         const char* path;
+        TWay way;
         const char* detail;
     } cases[] = {
-        {"/quibo.ufx", "índice não encontrado!"},
-        {"/quibo.ufx.sig", "erro: índice em formato inválido!"},
-        {"/upquibo101_102.vpx", "o arquivo não existe no(s) Servidor(es)!"},
-        {"/upquibo101_102.vpx.sig", "o arquivo não existe no(s) Servidor(es)!"},
-        {"/quibo/_quibo.vll", "arquivo não encontrado!"},
-        {"/quibo/_quibo.vll.sig", "atualização inválida!"},
-        {"/news_quibo.txt", "as atualizações não responderam: o jogo começa off-line!"},
+        {"/quibo.ufx", Endless, "índice não encontrado!"},
+        {"/quibo.ufx.sig", Endless, "erro: índice em formato inválido!"},
+        {"/upquibo101_102.vpx", Endless, "o arquivo não existe no(s) Servidor(es)!"},
+        {"/upquibo101_102.vpx.sig", Endless, "o arquivo não existe no(s) Servidor(es)!"},
+        {"/quibo/_quibo.vll", Endless, "atualização inválida!"},
+        {"/quibo/_quibo.vll.sig", Endless, "atualização inválida!"},
+        {"/news_quibo.txt", Endless, "as atualizações não responderam: o jogo começa off-line!"},
+        {"/quibo.ufx", Drip, "índice não encontrado!"},
+        {"/quibo/_quibo.vll", Drip, "atualização inválida!"},
+        {"/quibo.ufx", Loop, "índice não encontrado!"},
+        {"/quibo/_quibo.vll", Elsewhere, "atualização inválida!"},
+        {"/quibo/_quibo.vll.sig", LongSignature, "atualização inválida!"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.way));
         TMirror mirror(tree);
         Publish({&mirror});
         fs::remove_all(program);
         fs::copy(root / "old", program, fs::copy_options::recursive);
-        mirror.Endless(c.path);
+        switch (c.way) {
+        case Endless:
+            mirror.Endless(c.path);
+            break;
+        case Drip:
+            mirror.Drip(c.path);
+            break;
+        case Loop:
+            mirror.Redirect(c.path, c.path);
+            break;
+        case Elsewhere:
+            mirror.Redirect(c.path, "file://" + (root / "new" / "quibo.vll").string());
+            break;
+        case LongSignature: {
+            const fs::path signature = tree / std::string(c.path).substr(1);
+            WriteAll(signature, ReadAll(signature) + std::string(400, 'x'));
+        }
+        }
         view = {};
         auto run = Run(mirror);
-        run->MaxFileBytes = 4 << 20;
+        run->SetStallSeconds(2);
         run->CheckForUpdates();
         EXPECT_EQ(view.detail, c.detail);
         EXPECT_FALSE(run->LaunchPending);
@@ -127,6 +152,10 @@ TEST_F(Update, EndlessAnswersEndAtTheirCaps) {
         EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
         for (const auto& e : fs::directory_iterator(program / "updates"))
             ADD_FAILURE() << "left in updates: " << e.path();
+        for (const auto& e : fs::directory_iterator(root))
+            if (!std::set<std::string>{"old", "new", "program", "tree", "news.txt", "secrets.cfg"}.count(
+                    e.path().filename()))
+                ADD_FAILURE() << "written outside the program folder: " << e.path();
     }
     TMirror honest(tree);
     Publish({&honest});
@@ -134,6 +163,7 @@ TEST_F(Update, EndlessAnswersEndAtTheirCaps) {
     auto run = Run(honest);
     run->CheckForUpdates();
     EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 102");
 }
 
 // The news the client shows is taken only when its signature checks; the update goes on.
@@ -207,8 +237,6 @@ TEST_F(Update, AFileThatIsNotTheListedOneIsFetchedFromTheNextMirror) {
               view.details.end());
 }
 
-// The package list spells names in lower case; an installation whose folder and file are
-// spelt otherwise gets the new file over the old one, not beside it.
 // An update package whose signature does not check passes the run on to the next mirror.
 TEST_F(Update, AnUnsignedPackageIsFetchedFromTheNextMirror) {
     const fs::path honestTree = root / "honest";
@@ -229,6 +257,8 @@ TEST_F(Update, AnUnsignedPackageIsFetchedFromTheNextMirror) {
               view.details.end());
 }
 
+// The package list spells names in lower case; an installation whose folder and file are
+// spelt otherwise gets the new file over the old one, not beside it.
 TEST_F(Update, ANameInAnotherCaseIsReplacedWhereItIs) {
     TMirror mirror(tree);
     Publish({&mirror});
