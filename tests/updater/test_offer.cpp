@@ -4,7 +4,7 @@
 // client logs in by clicks, takes the offer and ends; its hand-off runs quibo.exe /pkg, which
 // fetches and checks the signed archive, leaves the package and starts a fresh quibo.exe,
 // answered no; the client that starts then installs the package, and its questions come out
-// of the installation's database keyed to the installation alone. When an update later
+// of the installation's database keyed to the installation alone. When an update run later
 // brings a new database without it, the client imports the package it kept again.
 #include "cipher.h"
 #include "layout.h"
@@ -38,13 +38,18 @@ bool Await(const std::string& what, int seconds, const std::function<bool()>& ho
         if (holds()) return true;
         usleep(50000);
     }
-    ADD_FAILURE() << "never: " << what << " (on top: \"" << TopWindow() << "\")";
+    // What the desktop showed then, for whoever reads the failure.
+    const std::string grab = testing::TempDir() + "offer-never.png";
+    std::system(("ffmpeg -loglevel error -y -f x11grab -video_size 800x600 -i " +
+                 std::string(getenv("DISPLAY")) + " -frames:v 1 " + grab)
+                    .c_str());
+    ADD_FAILURE() << "never: " << what << " (on top: \"" << TopWindow() << "\"; the screen: " << grab << ")";
     return false;
 }
 
 // The installed program started in its folder, as a launcher starts it, its output into a file.
 // posix_spawn rather than fork: the test runs threads of its own (the web server's).
-pid_t Start(const fs::path& folder, const std::string& program, const std::string& argument,
+pid_t Start(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments,
             const fs::path& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -54,7 +59,8 @@ pid_t Start(const fs::path& folder, const std::string& program, const std::strin
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const std::string file = (folder / program).string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -132,7 +138,7 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     const pid_t client =
-        Start(program, "quibo.vll", "127.0.0.1:" + std::to_string(server.port) + "|" + kToken,
+        Start(program, "quibo.vll", {"127.0.0.1:" + std::to_string(server.port) + "|" + kToken},
               root / "programs.txt");
     ASSERT_GT(client, 0);
 
@@ -208,22 +214,60 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     EXPECT_FALSE(fetch.FetchQuestion(71, 'A')); // another installation cannot open them
     db.Close();
 
-    // An update replaces the database with the shipped one, which lacks the package: the
-    // client started after it imports the package it kept again, before its menu.
+    // Release 102 brings a new database, which lacks the package. It is published from the
+    // folders as the operator has them: 101 as it shipped, 102 beside it (hard links but for
+    // the two files that change).
     EXPECT_TRUE(fs::exists(program / "pacotes" / "7.zqp"));
-    fs::copy_file(root / "qzd-shipped.fdb", program / "database" / "qzd.fdb",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_GT(Start(program, "quibo.vll", "", root / "programs.txt"), 0);
-    ASSERT_TRUE(Await("the client's menu over the new database", 60, [&] { return TopWindow() == "MAIN"; }));
+    const fs::path old = root / "old", fresh = root / "new", tree = root / "tree";
+    for (const fs::path& folder : {old, fresh}) {
+        ASSERT_EQ(std::system(("cp -al " + program.string() + " " + folder.string()).c_str()), 0);
+        fs::remove(folder / "database" / "qzd.fdb");
+        fs::copy_file(root / "qzd-shipped.fdb", folder / "database" / "qzd.fdb");
+    }
+    fs::remove(fresh / "version.bin");
+    Write(fresh / "version.bin", std::string("\x66\0\0\0", 4));
+    ASSERT_TRUE(db.Open(QuestionDatabase((fresh / "database" / "qzd.fdb").string()))) << db.LastError();
+    ASSERT_TRUE(db.Execute("UPDATE PACOTE SET DESCRICAO = DESCRICAO || ' '", {}, nullptr)) << db.LastError();
+    db.Close();
+    TMirror mirror(tree, 5); // a probe under 1 ms reads as a failed mirror
+    const ProcessResult release = RunProcess({QUIBO_PACK,      "release",
+                                              "--old",         old.string(),
+                                              "--new",         fresh.string(),
+                                              "--old-version", "101",
+                                              "--new-version", "102",
+                                              "--links",       mirror.Base(),
+                                              "--servers",     "127.0.0.1:" + std::to_string(server.port),
+                                              "--switches",    "011110",
+                                              "--sign-key",    (root / "release.pem").string(),
+                                              "--out",         tree.string()});
+    ASSERT_EQ(release.exitCode, 0) << release.err;
+    Write(program / "secrets.cfg",
+          "ReleasePublicKey=hex:" + publicKey + "\nNewsAddress=" + mirror.Base() + "/news_quibo.txt\n",
+          fs::perms(0600));
+
+    // The player starts the updater and says yes: the new database comes, the installation
+    // checks, and the client it starts imports the package it kept again, before its menu.
+    ASSERT_GT(Start(program, "quibo.exe", {"/ufx", mirror.Base()}, root / "programs.txt"), 0);
+    Answer(kYes);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Await("the updated client's menu", 120, [&] { return TopWindow() == "MAIN"; }))
+        << serverrun::ReadFile(root / "programs.txt");
+    EXPECT_EQ(mirror.Count("/quibo/database/_qzd.fdb"), 1);
+    EXPECT_EQ(serverrun::ReadFile(program / "version.bin"), std::string("\x66\0\0\0", 4));
     Click(QRect(menu::left, menu::tops[4], menu::width, menu::height));
-    ASSERT_TRUE(Await("the client's end", 60, [&] { return !Runs(program / "quibo.vll"); }));
+    ASSERT_TRUE(Await("every program's end", 60,
+                      [&] { return !Runs(program / "quibo.vll") && !Runs(program / "quibo.exe"); }));
     EXPECT_NE(
         serverrun::ReadFile(program / "quibo.log").find("7.zqp is missing from the database; imported again"),
         std::string::npos);
+    EXPECT_FALSE(fs::exists(program / "updates")); // nothing left, so the client took it away
     ASSERT_TRUE(db.Open(QuestionDatabase((program / "database" / "qzd.fdb").string()))) << db.LastError();
     fb::Result back;
     ASSERT_TRUE(db.Execute("SELECT COUNT(*) FROM PERGUNTAS WHERE IDPACOTE = 7", {}, &back)) << db.LastError();
     EXPECT_EQ(back.rows, (std::vector<fb::Row>{{"60"}}));
+    ASSERT_TRUE(db.Execute("SELECT COUNT(*) FROM PACOTE WHERE DESCRICAO LIKE '% '", {}, &back))
+        << db.LastError();
+    EXPECT_NE(back.rows, (std::vector<fb::Row>{{"0"}})); // it is release 102's database
     db.Close();
-    // fs::remove_all(root);
+    if (!HasFailure()) fs::remove_all(root);
 }
