@@ -2,9 +2,9 @@
 
 #include "catalogue.h"
 #include "codepage.h"
+#include "serverlog.h"
 #include "text.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -26,8 +26,27 @@ bool KnownState(const std::string& state) {
            state.find(' ') == std::string::npos;
 }
 
+// The account server's lines are made of the protocol's texts (nicks, reasons), all in
+// Windows-1252, and the peer's address.
 void Log(const std::string& line) {
-    std::fprintf(stderr, "quibo-server: %s\n", line.c_str());
+    ServerLog(Cp1252ToUtf8(line));
+}
+
+// What a login or a nick may hold: the characters Windows-1252 prints. No controls (below
+// 0x20, DEL) and none of the five bytes the code page leaves undefined, which terminals take
+// for controls: a nick is shown to every player and written to the log.
+bool PrintableCp1252(const std::string& text) {
+    for (unsigned char byte : text) {
+        const char32_t c = Cp1252Char(byte);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+    }
+    return true;
+}
+
+// A blank or a no-break space at either end: a nick that looks like another one.
+bool BlankAtAnEnd(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
+    return !text.empty() && (blank(text.front()) || blank(text.back()));
 }
 
 } // namespace
@@ -45,7 +64,10 @@ std::string RegistrationProblem(const TRegistration& a) {
 std::string RegistrationProblemText(const TRegistration& a) {
     const auto length = [](const std::string& text) { return TrimBlanks(text).size(); };
     if (length(a.login) < 6 || a.login.size() > 15) return "A conta deve ter de 6 a 15 caracteres";
+    if (!PrintableCp1252(a.login)) return "A conta tem caracteres inválidos";
     if (length(a.nick) < 4 || a.nick.size() > 15) return "O apelido deve ter de 4 a 15 caracteres";
+    if (!PrintableCp1252(a.nick)) return "O apelido tem caracteres inválidos";
+    if (BlankAtAnEnd(a.nick)) return "O apelido não pode começar nem terminar com espaço";
     if (length(a.password) < 4 || a.password.size() > 15) return "A senha deve ter de 4 a 15 caracteres";
     if (a.sex != "F" && a.sex != "M") return "Indique o sexo";
     try {
@@ -60,80 +82,149 @@ std::string RegistrationProblemText(const TRegistration& a) {
     return {};
 }
 
-TAccountServer::TAccountServer(const TServerConfig& config, TStore& store,
-                               std::function<int(size_t)> playersOn, TPackageOffer* offer)
-    : config_(config), store_(store), playersOn_(std::move(playersOn)), offer_(offer) {}
+TLoginDesk::TLoginDesk(TStore& store, TWorkers& workers, TAttemptGuard& guard)
+    : store_(store), workers_(workers), guard_(guard) {}
+
+std::string BusyText() {
+    return Utf8ToCp1252("Erro no servidor, tente mais tarde");
+}
+
+void TLoginDesk::Check(const TConnectionPtr& connection, const std::string& loginDigest,
+                       const std::string& passwordDigest, TChecked then) {
+    const std::string address = connection->Address();
+    int seconds = 0;
+    switch (guard_.BeginLogin(loginDigest, address, TAttemptGuard::TClock::now(), &seconds)) {
+    case TAttemptGuard::TVerdict::Wait:
+        Refused("a delay after wrong passwords");
+        return then(std::nullopt, Utf8ToCp1252("Muitas tentativas erradas: tente de novo em " +
+                                               std::to_string(seconds) + " segundos"));
+    case TAttemptGuard::TVerdict::Busy:
+        Refused("too many from one address at once");
+        return then(std::nullopt, BusyText());
+    case TAttemptGuard::TVerdict::Try:
+        break;
+    }
+    const auto job = [this, connection, loginDigest, passwordDigest, address, then] {
+        // Nobody waits for the answer any more: no hash for him.
+        if (!connection->IsOpen())
+            return guard_.Done(loginDigest, address, TAttemptGuard::TOutcome::Abandoned,
+                               TAttemptGuard::TClock::now());
+        const auto account = store_.Login(loginDigest, passwordDigest);
+        guard_.Done(loginDigest, address,
+                    account ? TAttemptGuard::TOutcome::Succeeded : TAttemptGuard::TOutcome::Failed,
+                    TAttemptGuard::TClock::now());
+        then(account, account ? std::string() : LoginRefusedText());
+    };
+    if (!workers_.Post(address, job)) {
+        guard_.Done(loginDigest, address, TAttemptGuard::TOutcome::Abandoned, TAttemptGuard::TClock::now());
+        Refused("the password checks' queue is full");
+        then(std::nullopt, BusyText());
+    }
+}
+
+void TLoginDesk::Refused(const char* why) {
+    // A flood would write a line per request: one line every ten seconds at most says it.
+    std::lock_guard<std::mutex> lock(lock_);
+    ++refused_;
+    const auto now = TAttemptGuard::TClock::now();
+    if (now - lastSaid_ < std::chrono::seconds(10)) return;
+    lastSaid_ = now;
+    Log("account: " + std::to_string(refused_) + " login(s) refused before their password was checked (" +
+        why + ")");
+    refused_ = 0;
+}
+
+bool TLoginDesk::Hash(const TConnectionPtr& connection, std::function<void()> job) {
+    return workers_.Post(connection->Address(), [connection, job = std::move(job)] {
+        if (connection->IsOpen()) job();
+    });
+}
+
+TAccountServer::TAccountServer(const TServerConfig& config, TStore& store, TLoginDesk& desk,
+                               TAttemptGuard& guard, std::function<int(size_t)> playersOn,
+                               TPackageOffer* offer)
+    : config_(config), store_(store), desk_(desk), guard_(guard), playersOn_(std::move(playersOn)),
+      offer_(offer) {}
 
 void TAccountServer::OnFrame(const TConnectionPtr& connection, const TFrame& frame) {
-    std::string logLine;
-    std::optional<std::string> localKey;
-    std::optional<TMessage> reply;
-    if (frame.code == CodeOf(TMessageId::LoginRequest) && frame.body.rfind("A\t", 0) == 0) {
-        reply = Login(frame, &logLine, &localKey);
-    } else if (frame.code == CodeOf(TMessageId::RegisterRequest) && frame.body.rfind("B\t", 0) == 0) {
-        reply = Register(frame, &logLine);
+    // One request, one reply: whatever follows the first frame is not read.
+    if (connection->FramesRead() > 1) return;
+    const bool login = frame.code == CodeOf(TMessageId::LoginRequest) && frame.body.rfind("A\t", 0) == 0;
+    const bool registration =
+        frame.code == CodeOf(TMessageId::RegisterRequest) && frame.body.rfind("B\t", 0) == 0;
+    const auto request = login          ? ReadBody(TMessageId::LoginRequest, frame.body, true)
+                         : registration ? ReadBody(TMessageId::RegisterRequest, frame.body, true)
+                                        : std::nullopt;
+    if (!request) {
+        Log("account: " + connection->Peer() + " sent a request that cannot be read (" + connection->Peer() +
+            ")");
+        return Answer(connection, CodeOf(TMessageId::InvalidReply), {});
     }
-    const std::string body = reply ? BuildBody(*reply).value_or("") : std::string();
-    if (body.empty()) logLine = "account: " + connection->Peer() + " sent a request that cannot be read";
-    Log(logLine + " (" + connection->Peer() + ")");
-    // One request, one reply.
-    const auto answer = [connection](uint8_t code, const std::string& body) {
-        connection->Send(code, body);
-        connection->CloseAfterSending();
+    const uint8_t code = static_cast<uint8_t>(frame.code + 1);
+    if (login)
+        Login(connection, code, *request);
+    else
+        Register(connection, code, *request);
+}
+
+void TAccountServer::Answer(const TConnectionPtr& connection, uint8_t code, const std::string& body) {
+    connection->Send(code, body);
+    connection->CloseAfterSending();
+}
+
+void TAccountServer::Login(const TConnectionPtr& connection, uint8_t code, const TMessage& request) {
+    const std::string localKey = request.Text(4);
+    desk_.Check(
+        connection, request.Text(2), request.Text(3),
+        [this, connection, code, localKey](std::optional<TAccount> account, const std::string& refusal) {
+            TMessage reply{TMessageId::LoginReply, {}, {}};
+            if (!account) {
+                if (refusal == LoginRefusedText()) // the others the desk reports
+                    Log("account: login refused (" + connection->Peer() + ")");
+                reply.fields = {std::string("N"), refusal,    std::string(), int64_t{0},
+                                Today(),          int64_t{0}, std::string()};
+                return Answer(connection, code, BuildBody(reply).value_or(""));
+            }
+            Log("account: login of " + account->nick + " (" + connection->Peer() + ")");
+            reply.fields = {
+                kOk,     "Bem-vindo(a), " + account->nick, account->nick,        int64_t{account->id},
+                Today(), int64_t{config_.offerNumber},     config_.offerLocation};
+            for (size_t i = 0; i < config_.rooms.size(); ++i)
+                reply.groups.push_back({config_.publicHost, int64_t{config_.rooms[i].port},
+                                        config_.rooms[i].name, int64_t{playersOn_ ? playersOn_(i) : 0}});
+            if (!offer_) return Answer(connection, code, BuildBody(reply).value_or(""));
+            // The offer stands only when the installation's file is there to fetch.
+            offer_->Publish(localKey, connection->Peer(), [connection, code, reply](bool ready) mutable {
+                if (!ready) {
+                    reply.fields[5] = int64_t{0};
+                    reply.fields[6] = std::string();
+                }
+                Answer(connection, code, BuildBody(reply).value_or(""));
+            });
+        });
+}
+
+void TAccountServer::Register(const TConnectionPtr& connection, uint8_t code, const TMessage& request) {
+    TRegistration account{request.Text(2), request.Text(3), request.Text(4), request.Text(5), request.Text(6),
+                          request.Text(7), request.Text(8), request.Text(9), request.Text(10)};
+    const auto refuse = [connection, code](const std::string& reason) {
+        Log("account: registration refused: " + reason + " (" + connection->Peer() + ")");
+        Answer(
+            connection, code,
+            BuildBody({TMessageId::RegisterReply, {std::string("N"), reason, int64_t{0}}, {}}).value_or(""));
     };
-    if (!body.empty() && offer_ && localKey) {
-        // The offer stands only when the installation's file is there to fetch.
-        offer_->Publish(*localKey, connection->Peer(),
-                        [answer, code = frame.code + 1, reply = *reply](bool ready) mutable {
-                            if (!ready) {
-                                reply.fields[5] = int64_t{0};
-                                reply.fields[6] = std::string();
-                            }
-                            answer(static_cast<uint8_t>(code), BuildBody(reply).value_or(""));
-                        });
-        return;
-    }
-    answer(body.empty() ? CodeOf(TMessageId::InvalidReply) : static_cast<uint8_t>(frame.code + 1), body);
-}
-
-std::optional<TMessage> TAccountServer::Login(const TFrame& frame, std::string* logLine,
-                                              std::optional<std::string>* localKey) {
-    const auto request = ReadBody(TMessageId::LoginRequest, frame.body, true);
-    if (!request) return std::nullopt;
-    TMessage reply{TMessageId::LoginReply, {}, {}};
-    const auto account = store_.Login(request->Text(2), request->Text(3));
-    if (!account) {
-        *logLine = "account: login refused";
-        reply.fields = {std::string("N"), LoginRefusedText(), std::string(), int64_t{0},
-                        Today(),          int64_t{0},         std::string()};
-    } else {
-        *logLine = "account: login of " + account->nick;
-        *localKey = request->Text(4);
-        reply.fields = {kOk,     "Bem-vindo(a), " + account->nick, account->nick,        int64_t{account->id},
-                        Today(), int64_t{config_.offerNumber},     config_.offerLocation};
-        for (size_t i = 0; i < config_.rooms.size(); ++i)
-            reply.groups.push_back({config_.publicHost, int64_t{config_.rooms[i].port}, config_.rooms[i].name,
-                                    int64_t{playersOn_ ? playersOn_(i) : 0}});
-    }
-    return reply;
-}
-
-std::optional<TMessage> TAccountServer::Register(const TFrame& frame, std::string* logLine) {
-    const auto request = ReadBody(TMessageId::RegisterRequest, frame.body, true);
-    if (!request) return std::nullopt;
-    TRegistration account{request->Text(2), request->Text(3), request->Text(4),
-                          request->Text(5), request->Text(6), request->Text(7),
-                          request->Text(8), request->Text(9), request->Text(10)};
-    std::string reason = RegistrationProblem(account);
-    std::optional<int32_t> id;
-    if (reason.empty()) id = store_.Register(account, &reason);
-    TMessage reply{TMessageId::RegisterReply, {}, {}};
-    if (id) {
-        *logLine = "account: new account " + account.nick;
-        reply.fields = {kOk, Utf8ToCp1252("Sua conta foi criada"), int64_t{*id}};
-    } else {
-        *logLine = "account: registration refused: " + reason;
-        reply.fields = {std::string("N"), reason, int64_t{0}};
-    }
-    return reply;
+    if (std::string reason = RegistrationProblem(account); !reason.empty()) return refuse(reason);
+    if (!guard_.MayRegister(connection->Address(), TAttemptGuard::TClock::now()))
+        return refuse(Utf8ToCp1252("Muitas contas criadas deste endereço: tente mais tarde"));
+    const bool queued = desk_.Hash(connection, [this, connection, code, account, refuse] {
+        std::string reason;
+        const auto id = store_.Register(account, &reason);
+        if (!id) return refuse(reason);
+        Log("account: new account " + account.nick + " (" + connection->Peer() + ")");
+        Answer(connection, code,
+               BuildBody(
+                   {TMessageId::RegisterReply, {kOk, Utf8ToCp1252("Sua conta foi criada"), int64_t{*id}}, {}})
+                   .value_or(""));
+    });
+    if (!queued) refuse(BusyText());
 }

@@ -30,12 +30,20 @@ struct TServerConfig {
     std::string roomKey;
     std::string questionKey;           // opens the questions of the served packages
     size_t connectionsPerAddress = 64; // open connections one address may hold
+    size_t maxConnections = 4000;      // and the server as a whole (file descriptors allowing)
+    size_t roomsPerAddress = 3;        // rooms open at once that players of one address opened
+    int registrationsPerHour = 10;     // new accounts from one address
     int framesPerSecond = 20;          // what one connection may send, on average
     uint64_t passwordWork = 16384;     // the cost of new accounts' password hashes (scrypt N)
     bool checkOnly = false;
+    bool helpOnly = false; // --help: the usage is all that is asked for
 };
 
-// The command line: [--config FILE] [--data DIR] [--port N] [--check-config]. A config
-// file of "Name = value" lines sets the rest; one that others may read is refused, since it
-// may hold the keys. False with the reason when anything cannot be read.
+// The command line: [--config FILE] [--data DIR] [--port N] [--check-config] [--help]. A
+// config file of "Name = value" lines sets the rest; one that others may read is refused,
+// since it may hold the keys. False with the reason when anything cannot be read. --help
+// reads nothing more.
 bool ReadServerConfig(const std::vector<std::string>& arguments, TServerConfig* config, std::string* error);
+
+// What --help prints: the options and every setting of the config file, with the defaults.
+std::string ServerUsage();

@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -26,28 +27,45 @@ class TFrameHandler {
     virtual void OnClosed(const TConnectionPtr& connection) = 0;
 };
 
-// How many connections each address holds; a connection gives its place back when it
-// ends.
+// How many connections each address, and the server as a whole, hold; a connection gives
+// its place back when it ends.
 class TAddressLimit {
   public:
-    explicit TAddressLimit(size_t perAddress) : perAddress_(perAddress) {}
-    // A place for one more connection of the address; nothing when it holds all it may.
-    std::shared_ptr<void> Take(const std::string& address);
+    TAddressLimit(size_t perAddress, size_t total) : perAddress_(perAddress), total_(total) {}
+    // A place for one more connection of the address; nothing, with the reason, when the
+    // address or the server holds all it may.
+    std::shared_ptr<void> Take(const std::string& address, std::string* why);
 
   private:
     std::mutex lock_;
-    size_t perAddress_;
+    size_t perAddress_, total_;
+    size_t all_ = 0;
     std::map<std::string, size_t> open_;
+};
+
+// What one peer may cost: `framesPerSecond` is what it may send on average, three seconds'
+// worth at once (0: no limit); `queuedBytes`, what may wait to be written to it. More of
+// either ends the connection.
+struct TConnectionLimits {
+    int framesPerSecond = 0;
+    size_t queuedBytes = 1 << 20;
 };
 
 class TConnection : public std::enable_shared_from_this<TConnection> {
   public:
-    // `framesPerSecond`: what the peer may send on average, three seconds' worth at once;
-    // more ends the connection.
     TConnection(asio::ip::tcp::socket socket, const std::string& key, TFrameHandler& handler,
-                int framesPerSecond = 0);
+                TConnectionLimits limits = {});
 
     void Start();
+    // Closes the connection when it is still open that long from now, unless `Settled` comes
+    // first.
+    void CloseAfter(std::chrono::steady_clock::duration time);
+    void Settled();
+    bool IsOpen() const { return !closed_; }
+    // Frames read so far, the one being handled included.
+    size_t FramesRead() const { return framesRead_; }
+    // How long the write under way has waited for the peer to read; zero when none waits.
+    std::chrono::steady_clock::duration WriteWaiting(std::chrono::steady_clock::time_point now) const;
     // Queues one frame; from any thread.
     void Send(uint8_t code, const std::string& body);
     // Queues a frame made already under this connection's key.
@@ -75,10 +93,14 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     TFrameReader reader_;
     std::array<char, 8192> buffer_{};
     std::deque<std::string> out_;
+    size_t outBytes_ = 0;
+    std::atomic<size_t> framesRead_{0};
+    std::atomic<int64_t> writingSince_{0}; // steady clock ticks; 0 while no write waits
+    asio::steady_timer deadline_;
     bool closeWhenSent_ = false;
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
     std::string peer_;
-    int framesPerSecond_;
+    TConnectionLimits limits_;
     double allowance_;
     std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
     std::shared_ptr<void> place_;

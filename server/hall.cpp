@@ -4,10 +4,10 @@
 #include "codepage.h"
 #include "online.h"
 #include "roomnames.h"
+#include "serverlog.h"
 #include "text.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -37,15 +37,16 @@ const char kNoFirstQuestion[] = "Os pacotes escolhidos não têm perguntas para 
 
 } // namespace
 
-THall::THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed)
-    : name_(std::move(name)), pool_(pool), output_(output), rng_(seed) {}
+THall::THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed,
+             THallLimits limits)
+    : name_(std::move(name)), pool_(pool), output_(output), rng_(seed), limits_(limits) {}
 
 void THall::Log(const std::string& line) const {
-    std::fprintf(stderr, "quibo-server: %s: %s\n", name_.c_str(), line.c_str());
+    ServerLog(Cp1252ToUtf8(name_ + ": " + line)); // nicks and room names travel in Windows-1252
 }
 
-void THall::Enter(TClient client, const TAccount& account) {
-    players_[client] = {account, 0, 0};
+void THall::Enter(TClient client, const TAccount& account, const std::string& address) {
+    players_[client] = {account, address, 0, 0};
 }
 
 void THall::Request(TClient client, uint8_t code, const std::string& body, TClock::time_point now) {
@@ -68,11 +69,13 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
         return true;
     case 20: {
         if (!read(M::RoomListRequest)) return false;
-        // Rooms that wait for players first; as many as the list shows and a frame holds.
+        // Rooms that wait for players first, the newest first, so that rooms held open for
+        // good cannot hide the one a player just opened; as many as the list shows and a
+        // frame holds.
         std::vector<std::vector<TValue>> groups;
         for (const bool waiting : {true, false})
-            for (const auto& [id, r] : rooms_) {
-                if (groups.size() == kListedRooms) break;
+            for (auto it = rooms_.rbegin(); it != rooms_.rend() && groups.size() < kListedRooms; ++it) {
+                const auto& [id, r] = *it;
                 if (waiting == (!r.match && r.seats.size() < r.limit))
                     groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"),
                                       int64_t(r.seats.size()), int64_t(r.limit), int64_t{id}});
@@ -184,7 +187,13 @@ void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typed
     const std::string name = RoomNameOf(typedName);
     const bool fits = !player.room && RoomNameFits(name) && limit >= 2 && limit <= kMaxPlayers &&
                       RoomPasswordFits(password);
-    if (!fits) {
+    const auto opened = std::count_if(rooms_.begin(), rooms_.end(), [&](const auto& room) {
+        return room.second.address == player.address;
+    });
+    if (fits && static_cast<size_t>(opened) >= limits_.roomsPerAddress)
+        Log("room refused to " + player.account.nick + ": " + std::to_string(opened) +
+            " rooms already opened from the same address");
+    if (!fits || static_cast<size_t>(opened) >= limits_.roomsPerAddress) {
         output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, '\x01'));
         return;
     }
@@ -192,6 +201,7 @@ void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typed
     room.id = nextRoom_++;
     room.name = name;
     room.password = password;
+    room.address = player.address;
     room.limit = static_cast<size_t>(limit);
     room.owner = 1;
     room.seats[1] = {client, player.account, false};
@@ -305,6 +315,9 @@ void THall::Start(TClient owner, TRoom& room, TClock::time_point now) {
             const auto seat = r.seats.find(slot);
             if (seat != r.seats.end()) output_.Send(seat->second.client, code, body);
         },
+        // A prize is kept the moment it is final, so that a server going down in the middle
+        // of the match takes nothing a player was told he won.
+        [this](const std::vector<TMatchResult>& results) { output_.MatchOver(results); },
         static_cast<uint32_t>(rng_()));
     std::map<int, int32_t> players;
     for (const auto& [n, member] : room.seats)
@@ -323,10 +336,9 @@ void THall::Start(TClient owner, TRoom& room, TClock::time_point now) {
 }
 
 void THall::EndMatch(TRoom& room) {
-    const auto results = room.match->Results();
+    // Every prize of the match was handed over as it became final, the last ones as it ended.
     room.match.reset();
     Log("room " + std::to_string(room.id) + ": the match ended");
-    output_.MatchOver(results);
     StartState(room);
 }
 

@@ -26,8 +26,14 @@ class THallOutput {
     }
     // The client broke the protocol; its connection is to be closed.
     virtual void Drop(TClient client) = 0;
-    // A match ended with these results: prizes to be kept.
+    // Results of a match that have become final: prizes to be kept. A player's comes as soon
+    // as he is out of the game, the others' when the match ends; each player's once a match.
     virtual void MatchOver(const std::vector<TMatchResult>& results) = 0;
+};
+
+// What one address may hold of a hall.
+struct THallLimits {
+    size_t roomsPerAddress = 3;
 };
 
 class THall {
@@ -35,9 +41,11 @@ class THall {
     static constexpr size_t kMaxChat = 100;
     static constexpr size_t kListedRooms = 200;
 
-    THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed);
+    THall(std::string name, const TQuestionPool& pool, THallOutput& output, uint32_t seed,
+          THallLimits limits = {});
 
-    void Enter(TClient client, const TAccount& account);
+    // `address`: the connection's, without its port.
+    void Enter(TClient client, const TAccount& account, const std::string& address = {});
     // One request of a logged-in client. A request that breaks the protocol drops the
     // client; one that the player may not make now changes nothing.
     void Request(TClient client, uint8_t code, const std::string& body, TClock::time_point now);
@@ -64,9 +72,11 @@ class THall {
         std::set<int32_t> kicked;     // player ids
         std::vector<int64_t> packages;
         std::unique_ptr<TMatch> match;
+        std::string address; // of the player who opened it
     };
     struct TPlayer {
         TAccount account;
+        std::string address;
         int32_t room = 0; // 0: in the room browser
         int slot = 0;
         // Kicked out of this room: his client's own leave, which follows, is confirmed.
@@ -97,6 +107,7 @@ class THall {
     const TQuestionPool& pool_;
     THallOutput& output_;
     std::mt19937 rng_;
+    THallLimits limits_;
     std::map<TClient, TPlayer> players_;
     std::map<int32_t, TRoom> rooms_;
     int32_t nextRoom_ = 1;

@@ -1,16 +1,22 @@
 // quibo-server: the account server and the room servers of the game in one process.
-//   quibo-server [--config FILE] [--data DIR] [--port N] [--check-config]
+//   quibo-server [--config FILE] [--data DIR] [--port N] [--check-config] [--help]
 #include "account.h"
 #include "codepage.h"
 #include "config.h"
 #include "connection.h"
+#include "guard.h"
 #include "offer.h"
 #include "pool.h"
 #include "roomserver.h"
+#include "serverlog.h"
 #include "store.h"
 
 #include <asio.hpp>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,14 +26,25 @@
 namespace {
 
 void Log(const std::string& line) {
-    std::fprintf(stderr, "quibo-server: %s\n", line.c_str());
+    ServerLog(line);
 }
 
-// Takes connections on a port and hands each to `start`.
+// The data folder holds the accounts: one the server makes is its user's alone. One that is
+// there already is left as the operator made it.
+void MakeDataFolder(const std::string& folder, std::error_code& ec) {
+    std::filesystem::path path(folder);
+    if (!path.has_filename()) path = path.parent_path(); // "data/"
+    if (std::filesystem::exists(path, ec) || ec) return;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (!ec && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ec.assign(errno, std::generic_category());
+}
+
+// Takes connections on a port and hands each to `start`. Out of file descriptors, it pauses
+// instead of trying again at once (which would spin on both threads), and says so once.
 class TListener {
   public:
     TListener(asio::io_context& io, uint16_t port, std::function<void(asio::ip::tcp::socket)> start)
-        : acceptor_(io), start_(std::move(start)) {
+        : acceptor_(io), pause_(io), start_(std::move(start)) {
         const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), port);
         acceptor_.open(endpoint.protocol());
         acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -38,17 +55,30 @@ class TListener {
     void Stop() {
         std::error_code ec;
         acceptor_.close(ec);
+        pause_.cancel();
     }
 
   private:
     void Accept() {
         acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
-            if (!ec) start_(std::move(socket));
-            Accept();
+            if (!ec) {
+                if (paused_) Log("accepting connections again");
+                paused_ = false;
+                start_(std::move(socket));
+                return Accept();
+            }
+            if (!paused_) Log("cannot accept connections (" + ec.message() + "); trying again every second");
+            paused_ = true;
+            pause_.expires_after(std::chrono::seconds(1));
+            pause_.async_wait([this](std::error_code waited) {
+                if (!waited) Accept();
+            });
         });
     }
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer pause_;
+    bool paused_ = false;
     std::function<void(asio::ip::tcp::socket)> start_;
 };
 
@@ -61,8 +91,13 @@ int main(int argc, char** argv) {
         Log(error);
         return 2;
     }
+    if (config.helpOnly) {
+        std::fputs(ServerUsage().c_str(), stdout);
+        return 0;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(config.packagesFolder, ec);
+    MakeDataFolder(config.dataFolder, ec);
+    if (!ec) std::filesystem::create_directories(config.packagesFolder, ec);
     if (ec) {
         Log("cannot make the data folder " + config.dataFolder + ": " + ec.message());
         return 1;
@@ -99,26 +134,47 @@ int main(int argc, char** argv) {
     }
 
     asio::io_context io;
-    TAddressLimit limit(config.connectionsPerAddress);
-    // A connection past its address's limit is closed at once.
+    // Every connection is a file descriptor: as many as the system lets the server have, and
+    // some kept for the store and the files it reads.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < config.maxConnections + 64) {
+            config.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : files.rlim_cur / 2;
+            Log("the system allows " + std::to_string(files.rlim_cur) + " open files: at most " +
+                std::to_string(config.maxConnections) + " connections");
+        }
+    }
+    TAddressLimit limit(config.connectionsPerAddress, config.maxConnections);
+    // A connection past its address's limit, or the server's, is closed at once.
     const auto open = [&limit, &config](asio::ip::tcp::socket socket, const std::string& key,
                                         TFrameHandler& handler) -> TConnectionPtr {
-        auto connection =
-            std::make_shared<TConnection>(std::move(socket), key, handler, config.framesPerSecond);
-        auto place = limit.Take(connection->Address());
+        auto connection = std::make_shared<TConnection>(std::move(socket), key, handler,
+                                                        TConnectionLimits{config.framesPerSecond});
+        std::string why;
+        auto place = limit.Take(connection->Address(), &why);
         if (!place) {
-            Log(connection->Peer() + ": too many connections from that address");
+            Log(connection->Peer() + ": " + why);
             connection->Close();
             return nullptr;
         }
         connection->Keep(std::move(place));
         return connection;
     };
+    // The password hashes: two at a time beside the network threads, a short queue.
+    TWorkers workers(2, 256);
+    TAttemptGuard::TRules rules;
+    rules.registrationsPerHour = config.registrationsPerHour;
+    TAttemptGuard guard(rules);
+    TLoginDesk desk(*store, workers, guard);
     std::vector<std::unique_ptr<TRoomServer>> rooms;
     std::vector<std::unique_ptr<TListener>> listeners;
     try {
         for (const auto& room : config.rooms) {
-            rooms.push_back(std::make_unique<TRoomServer>(io, room, config.roomKey, *store, pool));
+            rooms.push_back(std::make_unique<TRoomServer>(io, room, config.roomKey, *store, pool, desk,
+                                                          THallLimits{config.roomsPerAddress}));
             TRoomServer* server = rooms.back().get();
             listeners.push_back(
                 std::make_unique<TListener>(io, room.port, [server, &config, &open](asio::ip::tcp::socket s) {
@@ -130,11 +186,14 @@ int main(int argc, char** argv) {
             Log("room server \"" + room.name + "\" on port " + std::to_string(room.port));
         }
         TAccountServer accounts(
-            config, *store, [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; },
-            offer.get());
+            config, *store, desk, guard,
+            [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; }, offer.get());
         listeners.push_back(std::make_unique<TListener>(
             io, config.accountPort, [&accounts, &config, &open](asio::ip::tcp::socket s) {
-                if (auto connection = open(std::move(s), config.accountKey, accounts)) connection->Start();
+                if (auto connection = open(std::move(s), config.accountKey, accounts)) {
+                    connection->CloseAfter(TAccountServer::kExchangeTime);
+                    connection->Start();
+                }
             }));
         Log("account server on port " + std::to_string(config.accountPort) + ", " +
             std::to_string(packages.size()) + " question packages");
@@ -163,6 +222,7 @@ int main(int argc, char** argv) {
         io.run();
         for (auto& t : threads)
             t.join();
+        workers.Stop(); // before the servers its jobs answer for go
     } catch (const std::exception& e) {
         Log(std::string("cannot serve: ") + e.what());
         return 1;

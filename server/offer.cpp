@@ -4,13 +4,13 @@
 #include "files.h"
 #include "package.h"
 #include "record.h"
+#include "serverlog.h"
 #include "signature.h"
 #include "text.h"
 
 #include <asio/post.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kMember = "package.zqp";
 
 void Log(const std::string& line) {
-    std::fprintf(stderr, "quibo-server: %s\n", line.c_str());
+    ServerLog(line);
 }
 
 bool Fail(std::string* error, const std::string& why) {

@@ -2,15 +2,15 @@
 
 #include "files.h"
 #include "package.h"
+#include "serverlog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
 
 void Say(const std::string& line) {
-    std::fprintf(stderr, "quibo-server: %s\n", line.c_str());
+    ServerLog(line);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "catalogue.h"
 #include "draws.h"
 #include "online.h"
+#include "random.h"
 #include "text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -14,14 +17,31 @@ std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vec
 const std::string kConfirmed = "c";
 const std::string kRefused = "n";
 
+// The wrong answers a card of value `value` takes away online, drawn among the three. The
+// local game takes the lowest-numbered ones, but sent over the wire that would name the right
+// answer by the gaps it leaves (a blanked 2 and a standing 1 make 1 the right one).
+std::vector<int> WrongAnswersAtRandom(int correct, int value, std::mt19937& rng) {
+    std::vector<int> wrong;
+    for (int a = 1; a <= 4; ++a)
+        if (a != correct) wrong.push_back(a);
+    const size_t count = std::min(wrong.size(), static_cast<size_t>(std::max(value, 0)));
+    for (size_t k = 0; k < count; ++k)
+        std::swap(wrong[k], wrong[k + static_cast<size_t>(Random(rng, static_cast<int>(wrong.size() - k)))]);
+    wrong.resize(count);
+    std::sort(wrong.begin(), wrong.end());
+    return wrong;
+}
+
 } // namespace
 
 TClock::duration TMatch::AnswerTime(int32_t valueRight, bool newMatch) {
     return std::chrono::seconds(kQuestionSeconds) + AnnounceAllowance(valueRight, newMatch) + kNetworkGrace;
 }
 
-TMatch::TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, uint32_t seed)
-    : pool_(pool), packages_(std::move(packages)), send_(std::move(send)), rng_(seed) {}
+TMatch::TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, TMatchFinal settle,
+               uint32_t seed)
+    : pool_(pool), packages_(std::move(packages)), send_(std::move(send)), settle_(std::move(settle)),
+      rng_(seed) {}
 
 bool TMatch::Start(const std::map<int, int32_t>& players, TClock::time_point now) {
     session_.PlayerCount = kMaxPlayers;
@@ -69,23 +89,25 @@ void TMatch::Ask(TClock::time_point now) {
 bool TMatch::Answer(int slot, int64_t choice, TClock::time_point now) {
     if (over_ || !InGame(slot) || seats_[slot - 1].judged) return false;
     const int32_t id = session_.Players(slot).Id;
+    bool right = false;
     if (choice >= 1 && choice <= 4) {
-        const bool right = choice == seats_[slot - 1].question.record.correct;
+        right = choice == seats_[slot - 1].question.record.correct;
         session_.ApplyAnswer(slot, right);
-        send_(0, CodeOf(TMessageId::AnswerResult),
-              Body(TMessageId::AnswerResult, {right ? kConfirmed : std::string("e"), int64_t{id}}));
     } else if (choice == kChoiceStop) {
         session_.ApplyStop(slot);
-        send_(0, CodeOf(TMessageId::PlayerStopped),
-              Body(TMessageId::PlayerStopped, {kConfirmed, int64_t{id}}));
     } else if (choice == kChoiceTimeOut) {
         session_.ApplyTimeOut(slot);
-        send_(0, CodeOf(TMessageId::AnswerResult),
-              Body(TMessageId::AnswerResult, {std::string("e"), int64_t{id}}));
     } else {
         return false;
     }
     seats_[slot - 1].judged = true;
+    Settle(); // a player out of the game is told once his prize is kept
+    if (choice == kChoiceStop)
+        send_(0, CodeOf(TMessageId::PlayerStopped),
+              Body(TMessageId::PlayerStopped, {kConfirmed, int64_t{id}}));
+    else
+        send_(0, CodeOf(TMessageId::AnswerResult),
+              Body(TMessageId::AnswerResult, {right ? kConfirmed : std::string("e"), int64_t{id}}));
     AfterVerdict(now);
     return true;
 }
@@ -114,7 +136,7 @@ bool TMatch::Lifeline(int slot, char letter, TClock::time_point now) {
     } else if (granted && kind == TLifeline::Cards) {
         const int value = DrawCard(rng_);
         add(std::to_string(value));
-        for (int a : AnswersToBlank(q.correct, value))
+        for (int a : WrongAnswersAtRandom(q.correct, value, rng_))
             add(std::to_string(a));
     } else if (granted && kind == TLifeline::Signs) {
         std::array<int, 4> votes{};
@@ -146,6 +168,7 @@ void TMatch::Leave(int slot, TClock::time_point now) {
     if (over_ || !InGame(slot)) return;
     session_.ApplyTimeOut(slot);
     seats_[slot - 1].judged = true;
+    Settle();
     AfterVerdict(now);
 }
 
@@ -157,6 +180,7 @@ void TMatch::Tick(TClock::time_point now) {
         if (!InGame(n) || seat.judged || now < seat.deadline) continue;
         session_.ApplyTimeOut(n);
         seat.judged = any = true;
+        Settle();
         send_(0, CodeOf(TMessageId::AnswerResult),
               Body(TMessageId::AnswerResult, {std::string("e"), int64_t{session_.Players(n).Id}}));
     }
@@ -177,6 +201,7 @@ void TMatch::AfterVerdict(TClock::time_point now) {
 
 void TMatch::Finish() {
     over_ = true;
+    Settle(); // those still in the game keep what they have
     std::vector<std::vector<TValue>> triples;
     for (const auto& r : Results())
         triples.push_back({int64_t{r.id}, int64_t{r.prize}, int64_t{r.questions}});
@@ -184,12 +209,25 @@ void TMatch::Finish() {
           Body(TMessageId::RoundResults, {kConfirmed}, std::move(triples)));
 }
 
+void TMatch::Settle() {
+    std::vector<TMatchResult> results;
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        TSeat& seat = seats_[n - 1];
+        if (!seat.playing || seat.settled || (!over_ && InGame(n))) continue;
+        seat.settled = true;
+        results.push_back(ResultOf(n));
+    }
+    if (!results.empty() && settle_) settle_(results);
+}
+
+TMatchResult TMatch::ResultOf(int n) const {
+    const TPlayerSlot& slot = session_.Players(n);
+    return {slot.Id, slot.Prize, slot.Questions};
+}
+
 std::vector<TMatchResult> TMatch::Results() const {
     std::vector<TMatchResult> results;
     for (int n = 1; n <= kMaxPlayers; ++n)
-        if (seats_[n - 1].playing) {
-            const TPlayerSlot& slot = session_.Players(n);
-            results.push_back({slot.Id, slot.Prize, slot.Questions});
-        }
+        if (seats_[n - 1].playing) results.push_back(ResultOf(n));
     return results;
 }

@@ -1,6 +1,7 @@
 // The referee of an online match: every player still in the game gets the same question,
-// the ladder, the verdicts, the lifelines and their draws are the local game's rules, and
-// only the server knows the right answer until it has judged.
+// the ladder, the verdicts, the lifelines and their draws are the local game's rules (but
+// for which wrong answers the cards take away, drawn at random here), and only the server
+// knows the right answer until it has judged.
 #pragma once
 
 #include "gamesession.h"
@@ -25,6 +26,11 @@ struct TMatchResult {
     int questions = 0;
 };
 
+// Results that have become final, for their prizes to be kept: a player's as soon as he is
+// out of the game (a stop, a wrong answer, his time run out, his leave), the others' when the
+// match is over. Each player's once a match, and before he or anyone else is told.
+using TMatchFinal = std::function<void(const std::vector<TMatchResult>& results)>;
+
 class TMatch {
   public:
     // For the way there and back.
@@ -37,7 +43,8 @@ class TMatch {
     // A skip's answer, granted or refused, starts the client's countdown over at once.
     static constexpr auto kSkipAnswerTime = std::chrono::seconds(kQuestionSeconds) + kNetworkGrace;
 
-    TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, uint32_t seed);
+    TMatch(const TQuestionPool& pool, std::vector<int64_t> packages, TMatchSend send, TMatchFinal settle,
+           uint32_t seed);
 
     // Starts with the players (slot → player id) and asks the first question; false when
     // the packages hold no question to start with.
@@ -63,16 +70,21 @@ class TMatch {
     struct TSeat {
         bool playing = false; // took part in this match
         bool judged = false;  // on the current question
+        bool settled = false; // his result handed over as final
         TPoolQuestion question;
         TClock::time_point deadline;
     };
     void Ask(TClock::time_point now);
     void AfterVerdict(TClock::time_point now);
     void Finish();
+    // Hands over every result that is final and was not handed over yet.
+    void Settle();
+    TMatchResult ResultOf(int slot) const;
 
     const TQuestionPool& pool_;
     std::vector<int64_t> packages_;
     TMatchSend send_;
+    TMatchFinal settle_;
     std::mt19937 rng_;
     TGameSession session_;
     std::array<TSeat, kMaxPlayers> seats_{};

@@ -3,21 +3,29 @@
 #include "account.h"
 #include "catalogue.h"
 #include "codepage.h"
+#include "serverlog.h"
 
-#include <cstdio>
 #include <random>
 
 TRoomServer::TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key,
-                         TStore& store, const TQuestionPool& pool)
-    : config_(config), store_(store), pool_(pool), timer_(io),
-      hall_(config.name, pool, *this, std::random_device{}()) {
+                         TStore& store, const TQuestionPool& pool, TLoginDesk& desk,
+                         const THallLimits& limits)
+    : config_(config), store_(store), pool_(pool), desk_(desk), timer_(io),
+      hall_(config.name, pool, *this, std::random_device{}(), limits) {
     cipher_.SetKey(key);
     Tick();
 }
 
+void TRoomServer::Log(const std::string& line) const {
+    ServerLog(Cp1252ToUtf8(config_.name + ": " + line)); // nicks and room names travel in Windows-1252
+}
+
 void TRoomServer::Watch(const TConnectionPtr& connection) {
-    std::lock_guard<std::mutex> lock(lock_);
-    connections_[connection.get()] = connection;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        connections_[connection.get()] = connection;
+    }
+    connection->CloseAfter(kLoginTime);
 }
 
 int TRoomServer::Players() const {
@@ -46,27 +54,44 @@ void TRoomServer::Login(const TConnectionPtr& connection, const TFrame& frame) {
     const auto request = frame.code == CodeOf(TMessageId::RoomLoginRequest)
                              ? ReadBody(TMessageId::RoomLoginRequest, frame.body, true)
                              : std::nullopt;
-    // The store's slow hash runs outside the lock.
-    const auto account = request ? store_.Login(request->Text(1), request->Text(2)) : std::nullopt;
-    if (!account) {
-        // A refused login is told why, which the client shows; a frame that is no login is not.
-        if (request)
-            connection->Send(
-                CodeOf(TMessageId::RoomLoginReply),
-                BuildBody({TMessageId::RoomLoginReply,
-                           {std::string("N"), LoginRefusedText(), std::string(), int64_t{0}, int64_t{0}},
-                           {}})
-                    .value_or(""));
-        else
-            connection->Send(CodeOf(TMessageId::InvalidReply), "");
+    if (!request) { // a frame that is no login is not told why
+        connection->Send(CodeOf(TMessageId::InvalidReply), "");
         connection->CloseAfterSending();
-        std::fprintf(stderr, "quibo-server: %s: room login refused (%s)\n", config_.name.c_str(),
-                     connection->Peer().c_str());
+        Log("room login refused (" + connection->Peer() + ")");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!checking_.insert(connection.get()).second) return; // one login at a time
+    }
+    desk_.Check(connection, request->Text(1), request->Text(2),
+                [this, connection](std::optional<TAccount> account, const std::string& refusal) {
+                    LoggedIn(connection, account, refusal);
+                });
+}
+
+void TRoomServer::LoggedIn(const TConnectionPtr& connection, const std::optional<TAccount>& account,
+                           const std::string& refusal) {
+    if (!account) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            checking_.erase(connection.get());
+        }
+        // A refused login is told why, which the client shows.
+        connection->Send(CodeOf(TMessageId::RoomLoginReply),
+                         BuildBody({TMessageId::RoomLoginReply,
+                                    {std::string("N"), refusal, std::string(), int64_t{0}, int64_t{0}},
+                                    {}})
+                             .value_or(""));
+        connection->CloseAfterSending();
+        Log("room login refused (" + connection->Peer() + ")");
         return;
     }
     const int32_t ranking = store_.Ranking(account->id);
     std::lock_guard<std::mutex> lock(lock_);
+    checking_.erase(connection.get());
     if (!connections_.count(connection.get())) return; // gone meanwhile
+    connection->Settled();
     // The same account logged in again: the older connection is the stale one.
     const auto older = byAccount_.find(account->id);
     if (older != byAccount_.end() && older->second != connection.get()) {
@@ -85,9 +110,8 @@ void TRoomServer::Login(const TConnectionPtr& connection, const TFrame& frame) {
     connection->Send(CodeOf(TMessageId::PackageCatalogue), Catalogue());
     byAccount_[account->id] = connection.get();
     loggedIn_[connection.get()] = account->id;
-    hall_.Enter(connection.get(), *account);
-    std::fprintf(stderr, "quibo-server: %s: %s logged in (%s)\n", config_.name.c_str(), account->nick.c_str(),
-                 connection->Peer().c_str());
+    hall_.Enter(connection.get(), *account, connection->Address());
+    Log(account->nick + " logged in (" + connection->Peer() + ")");
 }
 
 void TRoomServer::OnClosed(const TConnectionPtr& connection) {
@@ -100,6 +124,7 @@ void TRoomServer::OnClosed(const TConnectionPtr& connection) {
         loggedIn_.erase(account);
     }
     connections_.erase(client);
+    checking_.erase(client);
 }
 
 void TRoomServer::Send(TClient client, uint8_t code, const std::string& body) {
@@ -125,8 +150,7 @@ void TRoomServer::Drop(TClient client) {
 void TRoomServer::MatchOver(const std::vector<TMatchResult>& results) {
     for (const auto& r : results)
         if (r.prize > 0 && !store_.AddPrize(r.id, r.prize))
-            std::fprintf(stderr, "quibo-server: %s: the prize of player %d was not kept\n",
-                         config_.name.c_str(), r.id);
+            Log("the prize of player " + std::to_string(r.id) + " was not kept");
 }
 
 void TRoomServer::Tick() {
@@ -143,6 +167,12 @@ void TRoomServer::Tick() {
                 for (const auto& [client, connection] : connections_)
                     (now - connection->LastHeard() > kSilentLimit ? drop : ping).push_back(connection);
             }
+            // A peer that stopped reading holds its writes, and everything queued after them.
+            for (const auto& [client, connection] : connections_)
+                if (connection->WriteWaiting(now) > kWriteStall) {
+                    Log(connection->Peer() + " reads nothing it is sent; disconnected");
+                    drop.push_back(connection);
+                }
         }
         for (const auto& c : ping)
             c->Send(CodeOf(TMessageId::Ping), "c");

@@ -2,6 +2,7 @@
 // login and the package catalogue are here; rooms, lobbies and matches are the hall's.
 #pragma once
 
+#include "account.h"
 #include "config.h"
 #include "connection.h"
 #include "hall.h"
@@ -12,12 +13,13 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 class TRoomServer : public TFrameHandler, private THallOutput {
   public:
     TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key, TStore& store,
-                const TQuestionPool& pool);
+                const TQuestionPool& pool, TLoginDesk& desk, const THallLimits& limits = {});
 
     void OnFrame(const TConnectionPtr& connection, const TFrame& frame) override;
     void OnClosed(const TConnectionPtr& connection) override;
@@ -30,10 +32,17 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     static constexpr auto kPingEvery = std::chrono::seconds(30);
     static constexpr auto kSilentLimit = std::chrono::seconds(300);
     static constexpr auto kTick = std::chrono::milliseconds(250);
+    // A connection logs in this soon, and a peer reads what it is sent at least this often.
+    static constexpr auto kLoginTime = std::chrono::seconds(30);
+    static constexpr auto kWriteStall = std::chrono::seconds(30);
 
   private:
     void Login(const TConnectionPtr& connection, const TFrame& frame);
+    // The password checked: the player enters the hall, or is told why not.
+    void LoggedIn(const TConnectionPtr& connection, const std::optional<TAccount>& account,
+                  const std::string& refusal);
     void Tick();
+    void Log(const std::string& line) const;
     std::string Catalogue() const;
     // The hall's output, called under the lock.
     void Send(TClient client, uint8_t code, const std::string& body) override;
@@ -44,6 +53,7 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     const TRoomServerConfig& config_;
     TStore& store_;
     const TQuestionPool& pool_;
+    TLoginDesk& desk_;
     TPakAES cipher_; // every connection of a room server speaks under the same key
     asio::steady_timer timer_;
     TClock::time_point lastPing_ = TClock::now();
@@ -51,5 +61,6 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     std::map<TClient, TConnectionPtr> connections_; // every open one, logged in or not
     std::map<int32_t, TClient> byAccount_;          // the logged-in ones by account
     std::map<TClient, int32_t> loggedIn_;           // and their accounts
+    std::set<TClient> checking_;                    // whose password is being checked
     THall hall_;
 };

@@ -10,6 +10,12 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -221,9 +227,33 @@ class TSqliteStore : public TStore {
     std::mutex mutex_;
 };
 
+// The file holds every account's personal data and password hash: it is the server user's
+// alone, and so are its companions, which SQLite makes with the mode of the file itself. So
+// the file is made owner-only before SQLite opens it, and what an earlier run left open to
+// others is closed to them.
+bool MakeOwnerOnly(const std::string& fileName, std::string* error) {
+    const auto fail = [&](const std::string& name) {
+        if (error) *error = name + ": cannot make it readable by its owner only: " + std::strerror(errno);
+        return false;
+    };
+    const int fd = open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(fileName);
+    const bool made = fchmod(fd, 0600) == 0;
+    const int why = errno;
+    close(fd);
+    errno = why;
+    if (!made) return fail(fileName);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const std::string name = fileName + companion;
+        if (chmod(name.c_str(), 0600) != 0 && errno != ENOENT) return fail(name);
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string* error, uint64_t work) {
+    if (!MakeOwnerOnly(fileName, error)) return nullptr;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {

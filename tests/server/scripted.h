@@ -19,11 +19,17 @@
 #include <string>
 #include <vector>
 
-// A connection to a port of this machine without Nagle's delay; -1 when refused.
-inline int ConnectLoopback(uint16_t port) {
+// A connection to a port of this machine without Nagle's delay, from one of its loopback
+// addresses (127.0.0.1 unless told); -1 when refused.
+inline int ConnectLoopback(uint16_t port, const char* from = "127.0.0.1") {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int one = 1;
@@ -42,11 +48,11 @@ class TScripted {
     TScripted& operator=(const TScripted&) = delete;
     ~TScripted() { Close(); }
 
-    bool Connect(uint16_t port, const std::string& key) {
+    bool Connect(uint16_t port, const std::string& key, const char* from = "127.0.0.1") {
         Close();
         cipher_.SetKey(key);
         reader_ = TFrameReader();
-        fd_ = ConnectLoopback(port);
+        fd_ = ConnectLoopback(port, from);
         return fd_ >= 0;
     }
     void Close() {

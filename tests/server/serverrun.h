@@ -114,9 +114,10 @@ class Server {
 };
 
 // One request to the account server, as the login form makes it: the reply's code and body.
-inline std::pair<int, std::string> Ask(uint16_t port, TMessageId id, const std::vector<TValue>& fields) {
+inline std::pair<int, std::string> Ask(uint16_t port, TMessageId id, const std::vector<TValue>& fields,
+                                       const char* from = "127.0.0.1") {
     TScripted tcp;
-    if (!tcp.Connect(port, Secrets().AccountServerKey)) return {-1, "no connection"};
+    if (!tcp.Connect(port, Secrets().AccountServerKey, from)) return {-1, "no connection"};
     if (!tcp.Send(id, fields)) return {-1, "not sent"};
     const auto reply = tcp.Next(30000);
     if (!reply) return {-1, "no reply"};
@@ -156,11 +157,12 @@ struct RoomPlayer {
 
 // Makes the account (when `make`) and logs it into the room server.
 inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::string& login,
-                            const std::string& nick, bool make = true) {
+                            const std::string& nick, bool make = true, const char* from = "127.0.0.1") {
     const std::string password = login.substr(0, 8) + "#1";
-    if (make && Ask(server.port, TMessageId::RegisterRequest, Registration(login, nick, password)).first != 2)
+    if (make &&
+        Ask(server.port, TMessageId::RegisterRequest, Registration(login, nick, password), from).first != 2)
         return false;
-    if (!p.tcp.Connect(static_cast<uint16_t>(server.port + 1), Secrets().RoomServerKey)) return false;
+    if (!p.tcp.Connect(static_cast<uint16_t>(server.port + 1), Secrets().RoomServerKey, from)) return false;
     p.tcp.Send(TMessageId::RoomLoginRequest,
                {std::string("token"), MD5Hex(login), MD5Hex(password),
                 std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0"), std::string("0"), int64_t{0}});

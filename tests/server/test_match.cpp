@@ -28,8 +28,12 @@ void OpenRoom(std::vector<RoomPlayer*> players, const std::string& name, int64_t
     ASSERT_TRUE(owner.tcp.Await(M::PlayerInfo));
     ASSERT_TRUE(owner.tcp.Send(M::RoomListRequest, Confirm()));
     const auto list = owner.tcp.Await(M::RoomList);
-    ASSERT_TRUE(list && !list->groups.empty());
-    const int64_t room = std::get<int64_t>(list->groups.back()[4]);
+    ASSERT_TRUE(list);
+    const auto named = std::find_if(list->groups.begin(), list->groups.end(), [&](const auto& group) {
+        return std::get<std::string>(group[0]) == name;
+    });
+    ASSERT_NE(named, list->groups.end());
+    const int64_t room = std::get<int64_t>((*named)[4]);
     for (size_t i = 1; i < players.size(); ++i) {
         ASSERT_TRUE(players[i]->tcp.Send(M::JoinRoomRequest, {std::string("c"), room, std::string()}));
         const auto joined = players[i]->tcp.Await(M::JoinRoomReply);
@@ -107,6 +111,35 @@ std::string StartAnswer(RoomPlayer& owner) {
 // How long after a question arrives its shown countdown is in its 39th second.
 std::chrono::milliseconds LastSecond(int32_t value, bool newMatch) {
     return AnnounceAllowance(value, newMatch) + std::chrono::seconds(kQuestionSeconds - 1);
+}
+
+// Kills the server's process outright (SIGKILL), as a crash would: it finishes nothing. It is
+// found among the running processes by the port it was started on.
+void KillOutright(Server& server) {
+    const std::string port = std::to_string(server.port);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::vector<std::string> arguments;
+        std::istringstream line(ReadFile(entry.path() / "cmdline"));
+        for (std::string a; std::getline(line, a, '\0');)
+            arguments.push_back(a);
+        for (size_t i = 1; i + 1 < arguments.size(); ++i)
+            if (arguments[0] == QUIBO_SERVER && arguments[i] == "--port" && arguments[i + 1] == port)
+                kill(std::stoi(pid), SIGKILL);
+    }
+    EXPECT_EQ(server.Stop(), 128 + SIGKILL);
+}
+
+// Each player's place in the ranking, as a new room login tells him.
+std::vector<int64_t> Rankings(const Server& server, const std::vector<std::string>& logins) {
+    std::vector<int64_t> places;
+    for (const auto& login : logins) {
+        RoomPlayer p;
+        places.push_back(EnterRoomServer(server, p, login, "", false) ? p.ranking : -1);
+    }
+    return places;
 }
 
 } // namespace
@@ -337,6 +370,71 @@ TEST(Match, StopsTimeOutsADroppedPlayerAndTheServersOwnClock) {
                                                 Result(carla, 1000, 2), Result(davi, 0, 1)}));
     // The silence was long enough for the server's ping, which the players answered.
     EXPECT_GE(ana.tcp.pings, 1);
+}
+
+// A player's prize is kept as soon as his result is final, not only at the match's end: a stop
+// or a wrong answer he was told of survives the server killed in the middle of the match. The
+// end keeps only what was not kept yet, so no prize counts twice.
+TEST(Match, APrizeIsKeptOnceAsSoonAsItIsFinal) {
+    Server first({}, WriteTestPackage);
+    RoomPlayer ana, bruno, carla;
+    ASSERT_TRUE(EnterRoomServer(first, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServer(first, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServer(first, carla, "carlasouza", "Carla"));
+    const std::vector<RoomPlayer*> room = {&ana, &bruno, &carla};
+    OpenRoom(room, "Sala da Queda");
+    ASSERT_TRUE(ana.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady(room);
+    ASSERT_TRUE(ana.tcp.Send(M::StartRequest, Confirm()));
+    auto q = AllGet(room, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    for (RoomPlayer* p : room) {
+        ASSERT_TRUE(p->tcp.Send(M::AnswerRequest, Choice(RightOf(q->Text(1)))));
+        ASSERT_TRUE(AllGet(room, M::AnswerResult));
+    }
+    // 2000: Bruno stops with 1000 and Carla is wrong with 500, and they are told so; Ana is
+    // still thinking when the server is killed.
+    q = AllGet(room, M::QuestionNotice);
+    ASSERT_TRUE(q);
+    ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, Choice(kChoiceStop)));
+    ASSERT_TRUE(AllGet(room, M::PlayerStopped));
+    ASSERT_TRUE(carla.tcp.Send(M::AnswerRequest, Choice(WrongOf(q->Text(1)))));
+    ASSERT_TRUE(AllGet(room, M::AnswerResult));
+    KillOutright(first);
+    Server again({"--data", (first.dir / "data").string()});
+    EXPECT_EQ(Rankings(again, {"anamaria", "brunosilva", "carlasouza"}), (std::vector<int64_t>{3, 1, 2}));
+
+    // A whole match on the server started again: Davi stops with 1000 on the second question,
+    // Elisa goes on and ends the match wrong on the fourth with 1500. Davi's 1000 kept twice
+    // would put him ahead of Elisa; everything kept twice would put both ahead of Bruno.
+    RoomPlayer davi, elisa;
+    ASSERT_TRUE(EnterRoomServer(again, davi, "davilima", "Davi"));
+    ASSERT_TRUE(EnterRoomServer(again, elisa, "elisaramos", "Elisa"));
+    const std::vector<RoomPlayer*> pair = {&davi, &elisa};
+    OpenRoom(pair, "Sala da Volta");
+    ASSERT_TRUE(davi.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady(pair);
+    ASSERT_TRUE(davi.tcp.Send(M::StartRequest, Confirm()));
+    for (const int64_t worth : {1000, 2000, 3000, 4000}) {
+        q = AllGet(pair, M::QuestionNotice);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Number(8), worth);
+        if (worth <= 2000) {
+            ASSERT_TRUE(
+                davi.tcp.Send(M::AnswerRequest, Choice(worth == 1000 ? RightOf(q->Text(1)) : kChoiceStop)));
+            ASSERT_TRUE(AllGet(pair, worth == 1000 ? M::AnswerResult : M::PlayerStopped));
+        }
+        ASSERT_TRUE(elisa.tcp.Send(M::AnswerRequest,
+                                   Choice(worth == 4000 ? WrongOf(q->Text(1)) : RightOf(q->Text(1)))));
+        ASSERT_TRUE(AllGet(pair, M::AnswerResult));
+    }
+    const auto results = AllGet(pair, M::RoundResults);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->groups,
+              (std::vector<std::vector<TValue>>{Result(davi, 1000, 2), Result(elisa, 1500, 4)}));
+    // Elisa 1500, Davi and Bruno 1000, Carla 500, Ana nothing.
+    EXPECT_EQ(Rankings(again, {"elisaramos", "davilima", "brunosilva", "carlasouza", "anamaria"}),
+              (std::vector<int64_t>{1, 2, 2, 4, 5}));
 }
 
 TEST(Match, RoomsOpenCloseAndChangeHands) {

@@ -1,0 +1,124 @@
+#include "guard.h"
+
+#include <algorithm>
+
+TWorkers::TWorkers(size_t threads, size_t queued) : queued_(queued) {
+    for (size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { Run(); });
+}
+
+TWorkers::~TWorkers() {
+    Stop();
+}
+
+void TWorkers::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+}
+
+bool TWorkers::Post(const std::string& address, std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (waiting_ >= queued_) return false;
+        auto& jobs = jobs_[address];
+        if (jobs.empty()) turns_.push_back(address);
+        jobs.push_back(std::move(job));
+        ++waiting_;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void TWorkers::Run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(lock_);
+            wake_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
+            if (stopping_) return;
+            const std::string address = std::move(turns_.front());
+            turns_.pop_front();
+            auto jobs = jobs_.find(address);
+            job = std::move(jobs->second.front());
+            jobs->second.pop_front();
+            --waiting_;
+            if (jobs->second.empty())
+                jobs_.erase(jobs);
+            else
+                turns_.push_back(address); // its next job after the other addresses' next
+        }
+        job();
+    }
+}
+
+TAttemptGuard::TVerdict TAttemptGuard::BeginLogin(const std::string& account, const std::string& address,
+                                                  TClock::time_point now, int* seconds) {
+    std::lock_guard<std::mutex> lock(lock_);
+    Forget(now);
+    TClock::time_point until{};
+    for (const auto* counts : {&accounts_, &addresses_}) {
+        const auto found = counts->find(counts == &accounts_ ? account : address);
+        if (found != counts->end()) until = std::max(until, found->second.until);
+    }
+    if (until > now) {
+        *seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
+        return TVerdict::Wait;
+    }
+    int& pending = pending_[address];
+    if (pending >= rules_.pendingPerAddress) return TVerdict::Busy;
+    ++pending;
+    return TVerdict::Try;
+}
+
+void TAttemptGuard::Done(const std::string& account, const std::string& address, TOutcome outcome,
+                         TClock::time_point now) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (const auto found = pending_.find(address); found != pending_.end() && --found->second <= 0)
+        pending_.erase(found);
+    if (outcome == TOutcome::Abandoned) return;
+    if (outcome == TOutcome::Succeeded) {
+        accounts_.erase(account);
+        return;
+    }
+    Fail(accounts_[account], rules_.freeFailures, now);
+    Fail(addresses_[address], rules_.freeAddressFailures, now);
+}
+
+void TAttemptGuard::Fail(TCount& count, int free, TClock::time_point now) {
+    count.last = now;
+    if (++count.failures < free) return;
+    // Doubles with every failure from the last free one on, up to the longest.
+    const int doublings = std::min(count.failures - free, 16);
+    const auto delay =
+        std::min<std::chrono::seconds>(rules_.firstDelay * (1 << doublings), rules_.longestDelay);
+    count.until = now + delay;
+}
+
+bool TAttemptGuard::MayRegister(const std::string& address, TClock::time_point now) {
+    std::lock_guard<std::mutex> lock(lock_);
+    Forget(now);
+    auto& made = registrations_[address];
+    while (!made.empty() && now - made.front() >= std::chrono::hours(1))
+        made.pop_front();
+    if (static_cast<int>(made.size()) >= rules_.registrationsPerHour) return false;
+    made.push_back(now);
+    return true;
+}
+
+void TAttemptGuard::Forget(TClock::time_point now) {
+    // A sweep a minute keeps the counts to those of the last quarter of an hour.
+    if (now - swept_ < std::chrono::minutes(1)) return;
+    swept_ = now;
+    for (auto* counts : {&accounts_, &addresses_})
+        std::erase_if(*counts, [&](const auto& entry) {
+            return now - entry.second.last >= rules_.forget && now >= entry.second.until;
+        });
+    std::erase_if(registrations_, [&](const auto& entry) {
+        return entry.second.empty() || now - entry.second.back() >= std::chrono::hours(1);
+    });
+}
