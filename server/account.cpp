@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include "accountnames.h"
 #include "catalogue.h"
 #include "codepage.h"
 #include "serverlog.h"
@@ -30,23 +31,6 @@ bool KnownState(const std::string& state) {
 // Windows-1252, and the peer's address.
 void Log(const std::string& line) {
     ServerLog(Cp1252ToUtf8(line));
-}
-
-// What a login or a nick may hold: the characters Windows-1252 prints. No controls (below
-// 0x20, DEL) and none of the five bytes the code page leaves undefined, which terminals take
-// for controls: a nick is shown to every player and written to the log.
-bool PrintableCp1252(const std::string& text) {
-    for (unsigned char byte : text) {
-        const char32_t c = Cp1252Char(byte);
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
-    }
-    return true;
-}
-
-// A blank or a no-break space at either end: a nick that looks like another one.
-bool BlankAtAnEnd(const std::string& text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
-    return !text.empty() && (blank(text.front()) || blank(text.back()));
 }
 
 } // namespace

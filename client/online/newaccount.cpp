@@ -1,4 +1,5 @@
 // The registration of a new account on the account server.
+#include "accountnames.h"
 #include "catalogue.h"
 #include "cp1252.h"
 #include "exchange.h"
@@ -149,8 +150,11 @@ bool TFormNovaConta::Check() {
         SetStatus(field->property("hint").toString()); // also where the window has no focus
         return false;
     };
-    if (edtLOGIN->text().trimmed().size() < 6) return fail(edtLOGIN);
-    if (edtNickName->text().trimmed().size() < 4) return fail(edtNickName);
+    // Only what the code page prints, and no blank at a nick's ends, as the server checks.
+    const std::string login = ToCp1252(edtLOGIN->text()), nick = ToCp1252(edtNickName->text());
+    if (edtLOGIN->text().trimmed().size() < 6 || !PrintableCp1252(login)) return fail(edtLOGIN);
+    if (edtNickName->text().trimmed().size() < 4 || !PrintableCp1252(nick) || BlankAtAnEnd(nick))
+        return fail(edtNickName);
     if (edtSENHA->text().trimmed().size() < 4) return fail(edtSENHA);
     if (edtSenhaBKP->text().trimmed().size() < 4) return fail(edtSenhaBKP);
     if (edtSENHA->text() != edtSenhaBKP->text()) return fail(edtSENHA);
