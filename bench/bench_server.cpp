@@ -2,9 +2,11 @@
 // connections on loopback, seats them in rooms of eight and plays matches with a player's
 // thinking time before each answer. It reports, for each N, the time from an answer sent to
 // its AnswerResult received by every player of the room (p50, p99), the server's CPU per
-// 1,000 messages and its memory per connection; then the frame codec's throughput against
+// 1,000 messages and its memory per connection; with --abuse, each N again while one person
+// floods the logins and reads nothing he asks for (the real players' login times, the
+// fan-out and the server's memory around it); then the frame codec's throughput against
 // OpenSSL's raw cipher on the same frames.
-//   bench_server [--players N,N...] [--seconds S]        (default 1000,10000 and 30 s)
+//   bench_server [--players N,N...] [--seconds S] [--abuse]   (default 1000,10000 and 30 s)
 #include "catalogue.h"
 #include "cipher.h"
 #include "frame.h"
@@ -28,11 +30,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <queue>
 #include <random>
 #include <sstream>
@@ -48,8 +53,11 @@ namespace {
 
 constexpr int kRoomSize = 8;
 
+pid_t serverPid = 0; // the server under test, which a failure must not leave behind
+
 void Die(const std::string& why) {
     std::fprintf(stderr, "bench_server: %s\n", why.c_str());
+    if (serverPid > 0) kill(serverPid, SIGKILL);
     std::exit(1);
 }
 
@@ -84,18 +92,21 @@ void WritePackage(const fs::path& folder) {
     std::ofstream(folder / "carga.zqp", std::ios::binary) << text;
 }
 
-Server StartServer(int players) {
+// `realWork`: new accounts' passwords cost what they cost on a real server, not the
+// cheapest hash.
+Server StartServer(int players, bool realWork) {
     Server s;
     s.dir = fs::temp_directory_path() /
             ("bench-server-" + std::to_string(getpid()) + "-" + std::to_string(players));
     fs::remove_all(s.dir);
     WritePackage(s.dir / "data" / "packages");
     const fs::path config = s.dir / "server.cfg";
-    std::ofstream(config) << "ConnectionsPerAddress = " << players + 100
-                          << "\nFramesPerSecond = 1000\nPasswordWork = 1024\n";
+    std::ofstream(config) << "ConnectionsPerAddress = " << players + 100 << "\nRoomsPerAddress = " << players
+                          << "\nRegistrationsPerHour = " << players + 100 << "\nFramesPerSecond = 1000\n"
+                          << (realWork ? "" : "PasswordWork = 1024\n");
     chmod(config.c_str(), 0600);
     s.port = static_cast<uint16_t>(30000 + getpid() % 20000);
-    s.pid = fork();
+    serverPid = s.pid = fork();
     if (s.pid == 0) {
         const int log = open((s.dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 2);
@@ -191,33 +202,54 @@ std::optional<TFrame> AwaitCode(int fd, TFrameReader& reader, const TPakAES& cip
     }
 }
 
-// Makes the account and logs it into the room server.
-bool Enter(const Server& server, int n, Client& c) {
-    TPakAES accountCipher;
-    accountCipher.SetKey(Secrets().AccountServerKey);
-    char login[16], password[16];
-    std::snprintf(login, sizeof login, "carga%05d", n);
+const TPakAES& AccountCipher() {
+    static const TPakAES* cipher = [] {
+        auto* c = new TPakAES;
+        c->SetKey(Secrets().AccountServerKey);
+        return c;
+    }();
+    return *cipher;
+}
+
+std::string LoginOf(const char* prefix, int n) {
+    char login[16];
+    std::snprintf(login, sizeof login, "%s%05d", prefix, n);
+    return login;
+}
+std::string PasswordOf(int n) {
+    char password[16];
     std::snprintf(password, sizeof password, "senha%05d", n);
-    const int a = ConnectLoopback(server.port);
+    return password;
+}
+
+// A short exchange with the account server from the address: the reply's first field is OK.
+bool AskAccounts(const Server& server, const char* from, M id, std::vector<TValue> fields) {
+    const int a = ConnectLoopback(server.port, from);
     if (a < 0) return false;
     TFrameReader reader;
-    const bool made = SendTo(a, accountCipher, M::RegisterRequest,
-                             {std::string("B"), std::string("t"), std::string(login), std::string(password),
-                              "Jogador" + std::to_string(n), std::string("M"), std::string("01/01/1990"),
-                              std::string("carga@exemplo.br"), std::string("Recife"), std::string("PE"),
-                              std::string("BR"), std::string("k")}) &&
-                      [&] {
-                          const auto reply = AwaitCode(a, reader, accountCipher, 2);
-                          const auto made =
-                              reply ? ReadBody(M::RegisterReply, reply->body, false) : std::nullopt;
-                          return made && static_cast<uint8_t>(made->Marker(0)) == kStatusOk;
-                      }();
+    const bool ok = SendTo(a, AccountCipher(), id, std::move(fields)) && [&] {
+        const auto reply = AwaitCode(a, reader, AccountCipher(), 2);
+        return reply && !reply->body.empty() && static_cast<uint8_t>(reply->body[0]) == kStatusOk;
+    }();
     const linger hard{1, 0}; // no TIME_WAIT for ten thousand short connections
     setsockopt(a, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     close(a);
-    c.fd = made ? ConnectLoopback(static_cast<uint16_t>(server.port + 1)) : -1;
+    return ok;
+}
+
+bool Register(const Server& server, const std::string& login, int n, const char* from) {
+    return AskAccounts(server, from, M::RegisterRequest,
+                       {std::string("B"), std::string("t"), login, PasswordOf(n), login, std::string("M"),
+                        std::string("01/01/1990"), std::string("carga@exemplo.br"), std::string("Recife"),
+                        std::string("PE"), std::string("BR"), std::string("k")});
+}
+
+// The room server's login, the catalogue read.
+bool RoomLogin(const Server& server, const std::string& login, int n, const char* from, Client& c) {
+    c.fd = ConnectLoopback(static_cast<uint16_t>(server.port + 1), from);
+    c.reader = TFrameReader();
     if (c.fd < 0 || !SendTo(c.fd, RoomCipher(), M::RoomLoginRequest,
-                            {std::string("t"), MD5Hex(login), MD5Hex(password), std::string("k"),
+                            {std::string("t"), MD5Hex(login), MD5Hex(PasswordOf(n)), std::string("k"),
                              std::string("0"), int64_t{0}}))
         return false;
     const auto reply = AwaitCode(c.fd, c.reader, RoomCipher(), 2);
@@ -226,6 +258,139 @@ bool Enter(const Server& server, int n, Client& c) {
     c.id = login_->Number(3);
     return AwaitCode(c.fd, c.reader, RoomCipher(), 2).has_value(); // the catalogue
 }
+
+// Makes the account and logs it into the room server.
+bool Enter(const Server& server, int n, Client& c) {
+    const std::string login = LoginOf("carga", n);
+    return Register(server, login, n, "127.0.0.1") && RoomLogin(server, login, n, "127.0.0.1", c);
+}
+
+// --- one person's abuse beside the load ------------------------------------------------
+
+double Percentile(std::vector<double> values, int percent) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(percent) / 100)];
+}
+
+// While it runs: 1,000 logins a second with wrong passwords from 50 addresses, 200 players
+// of 50 other addresses who ask for the room list 20 times a second and never read (logged in
+// again when dropped), and real players who log in again from the addresses they played from
+// before, four times a second, on the account server and then the room server, timed.
+class TAbuse {
+  public:
+    explicit TAbuse(const Server& server) : server_(server) {
+        // Real players who played before: each logged in once from his address.
+        for (int n = 0; n < kLegit; ++n)
+            if (!Register(server, LoginOf("legit", n), n, From(4, n).c_str()) ||
+                !LogIn(LoginOf("legit", n), n))
+                Die("a real player has no account");
+        for (int n = 0; n < kSlow; ++n)
+            if (!Register(server, LoginOf("lento", n), n, From(2, n).c_str()))
+                Die("a slow reader has no account");
+    }
+    ~TAbuse() { Stop(); }
+    void Start() {
+        threads_.emplace_back([this] { Flood(); });
+        threads_.emplace_back([this] { SlowReaders(); });
+        threads_.emplace_back([this] { RealPlayers(); });
+    }
+    void Stop() {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    std::vector<double> logins, roomLogins; // ms
+    long peakRssKb = 0;
+    int failedLogins = 0, slowDropped = 0;
+
+  private:
+    static constexpr int kLegit = 40, kSlow = 200;
+    static std::string From(int block, int n) {
+        return "127.0." + std::to_string(block) + "." + std::to_string(1 + n % 50);
+    }
+
+    void Flood() {
+        std::deque<std::pair<Clock::time_point, int>> open;
+        auto next = Clock::now();
+        for (int n = 0; !stop_; ++n) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const int fd = ConnectLoopback(server_.port, From(3, n).c_str());
+            if (fd < 0) continue;
+            SendTo(fd, AccountCipher(), M::LoginRequest,
+                   {std::string("A"), std::string("t"), MD5Hex("intruso" + std::to_string(n % 500)),
+                    MD5Hex("errada" + std::to_string(n)), std::string("k")});
+            open.push_back({Clock::now(), fd});
+            while (!open.empty() && Clock::now() - open.front().first > std::chrono::seconds(2)) {
+                close(open.front().second);
+                open.pop_front();
+            }
+        }
+        for (const auto& [at, fd] : open)
+            close(fd);
+    }
+
+    void SlowReaders() {
+        std::vector<Client> readers(kSlow);
+        const auto body = BuildBody({M::RoomListRequest, {std::string("c")}, {}});
+        const std::string frame = *EncodeFrame(RoomCipher(), CodeOf(M::RoomListRequest), *body);
+        while (!stop_) {
+            const auto round = Clock::now();
+            for (int n = 0; n < kSlow && !stop_; ++n) {
+                Client& c = readers[static_cast<size_t>(n)];
+                if (c.fd < 0) {
+                    if (!RoomLogin(server_, LoginOf("lento", n), n, From(2, n).c_str(), c)) {
+                        if (c.fd >= 0) close(c.fd);
+                        c.fd = -1;
+                        continue;
+                    }
+                    fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+                }
+                // Never read: once the socket's buffers are full the send fails, or the
+                // server has let it go.
+                if (send(c.fd, frame.data(), frame.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) {
+                    close(c.fd);
+                    c.fd = -1;
+                    ++slowDropped;
+                }
+            }
+            std::this_thread::sleep_until(round + std::chrono::milliseconds(50));
+        }
+        for (auto& c : readers)
+            if (c.fd >= 0) close(c.fd);
+    }
+
+    bool LogIn(const std::string& login, int n) {
+        return AskAccounts(
+            server_, From(4, n).c_str(), M::LoginRequest,
+            {std::string("A"), std::string("t"), MD5Hex(login), MD5Hex(PasswordOf(n)), std::string("k")});
+    }
+
+    void RealPlayers() {
+        for (int n = 0; !stop_; ++n) {
+            const auto round = Clock::now();
+            const int who = n % kLegit;
+            const std::string login = LoginOf("legit", who), from = From(4, who);
+            auto t0 = Clock::now();
+            const bool in = LogIn(login, who);
+            logins.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            Client c;
+            t0 = Clock::now();
+            const bool room = RoomLogin(server_, login, who, from.c_str(), c);
+            roomLogins.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (c.fd >= 0) close(c.fd);
+            failedLogins += !in + !room;
+            peakRssKb = std::max(peakRssKb, ServerRssKb(server_.pid));
+            std::this_thread::sleep_until(round + std::chrono::milliseconds(250));
+        }
+    }
+
+    const Server& server_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 // --- the load ----------------------------------------------------------------------------
 
@@ -253,12 +418,17 @@ struct Result {
     double cpuPerThousand = 0;
     double kbPerConnection = 0;
     double setupSeconds = 0;
+    // Under abuse: the real players' logins, and the server's memory around it (KiB).
+    double loginP99 = 0, roomLoginP99 = 0;
+    size_t logins = 0;
+    int failedLogins = 0, slowDropped = 0;
+    long rssBefore = 0, rssPeak = 0, rssAfter = 0;
 };
 
-Result RunLoad(int players, int seconds) {
+Result RunLoad(int players, int seconds, bool abused) {
     Result result;
     result.players = players;
-    const Server server = StartServer(players);
+    const Server server = StartServer(players, abused);
     const long rssBefore = ServerRssKb(server.pid);
     const auto setupStart = Clock::now();
 
@@ -295,6 +465,8 @@ Result RunLoad(int players, int seconds) {
                          !AwaitCode(c.fd, c.reader, RoomCipher(), CodeOf(M::JoinRoomReply))))
             Die("a player could not join his room");
     }
+    std::unique_ptr<TAbuse> abuse;
+    if (abused) abuse = std::make_unique<TAbuse>(server);
     result.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
     const long rssConnected = ServerRssKb(server.pid);
     result.kbPerConnection = static_cast<double>(rssConnected - rssBefore) / players;
@@ -326,6 +498,10 @@ Result RunLoad(int players, int seconds) {
             cpuAtWarm = ServerCpuSeconds(server.pid);
             messages = 0;
             latencies.clear();
+            if (abuse) {
+                result.rssBefore = ServerRssKb(server.pid);
+                abuse->Start();
+            }
         }
         while (!timers.empty() && timers.top().at <= now) {
             const Timer t = timers.top();
@@ -387,6 +563,17 @@ Result RunLoad(int players, int seconds) {
         }
     }
     const double cpu = ServerCpuSeconds(server.pid) - cpuAtWarm;
+    if (abuse) {
+        abuse->Stop();
+        result.loginP99 = Percentile(abuse->logins, 99);
+        result.roomLoginP99 = Percentile(abuse->roomLogins, 99);
+        result.logins = abuse->logins.size();
+        result.failedLogins = abuse->failedLogins;
+        result.slowDropped = abuse->slowDropped;
+        result.rssPeak = abuse->peakRssKb;
+        std::this_thread::sleep_for(std::chrono::seconds(10)); // what the abuse left goes
+        result.rssAfter = ServerRssKb(server.pid);
+    }
     result.answers = latencies.size();
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
@@ -460,9 +647,15 @@ double CodecRatio() {
 int main(int argc, char** argv) {
     std::vector<int> counts = {1000, 10000};
     int seconds = 30;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool abuse = false;
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--seconds") {
+        if (option == "--abuse") {
+            abuse = true;
+            --i;
+        } else if (i + 1 >= argc) {
+            Die("usage: bench_server [--players N,N...] [--seconds S] [--abuse]");
+        } else if (option == "--seconds") {
             seconds = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--players") {
             counts.clear();
@@ -470,7 +663,7 @@ int main(int argc, char** argv) {
             for (std::string n; std::getline(list, n, ',');)
                 counts.push_back(std::max(kRoomSize, std::atoi(n.c_str())));
         } else {
-            Die("usage: bench_server [--players N,N...] [--seconds S]");
+            Die("usage: bench_server [--players N,N...] [--seconds S] [--abuse]");
         }
     }
     signal(SIGPIPE, SIG_IGN);
@@ -489,12 +682,29 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(files.rlim_cur));
             continue;
         }
-        const Result r = RunLoad(players, seconds);
+        const Result r = RunLoad(players, seconds, false);
         std::printf("players %d: %zu answers in %d s; answer to every AnswerResult p50 %.1f ms, p99 %.1f ms "
                     "(goal p99 <= 50 ms); server CPU %.3f ms per 1,000 messages; %.1f KiB per connection; "
                     "set-up %.0f s\n",
                     r.players, r.answers, seconds, r.p50, r.p99, r.cpuPerThousand, r.kbPerConnection,
                     r.setupSeconds);
+        std::fflush(stdout);
+        if (!abuse) continue;
+        const Result a = RunLoad(players, seconds, true);
+        std::printf(
+            "players %d under abuse: %zu answers; fan-out p50 %.1f ms, p99 %.1f ms (goal p99 <= 50 ms); "
+            "%zu real logins, p99 %.0f ms, room login p99 %.0f ms (goal <= 1000 ms), %d failed; "
+            "%d slow readers dropped; server memory %.1f MB before, %.1f MB at most, %.1f MB after "
+            "(goal after within 10%% of before)\n",
+            players, a.answers, a.p50, a.p99, a.logins, a.loginP99, a.roomLoginP99, a.failedLogins,
+            a.slowDropped, a.rssBefore / 1024.0, a.rssPeak / 1024.0, a.rssAfter / 1024.0);
+        // The fan-out's goal is the same with abuse as without (50 ms); the memory is against
+        // itself before the abuse, in this run.
+        std::printf("ratio fanout_p99_goal_vs_abused %.2f goal >= 1.00\n", 50.0 / std::max(a.p99, 0.1));
+        std::printf("ratio login_p99_goal_vs_abused %.2f goal >= 1.00\n",
+                    1000.0 / std::max({a.loginP99, a.roomLoginP99, 0.1}));
+        std::printf("ratio memory_before_vs_after_abuse %.2f goal >= 0.90\n",
+                    static_cast<double>(a.rssBefore) / static_cast<double>(std::max(a.rssAfter, 1L)));
         std::fflush(stdout);
     }
     return 0;

@@ -99,7 +99,7 @@ void TLoginDesk::Check(const TConnectionPtr& connection, const std::string& logi
                     TAttemptGuard::TClock::now());
         then(account, account ? std::string() : LoginRefusedText());
     };
-    if (!workers_.Post(address, job)) {
+    if (!workers_.Post(address, job, guard_.Standing(loginDigest, address))) {
         guard_.Done(loginDigest, address, TAttemptGuard::TOutcome::Abandoned, TAttemptGuard::TClock::now());
         Refused("the password checks' queue is full");
         then(std::nullopt, BusyText());
@@ -119,9 +119,13 @@ void TLoginDesk::Refused(const char* why) {
 }
 
 bool TLoginDesk::Hash(const TConnectionPtr& connection, std::function<void()> job) {
-    return workers_.Post(connection->Address(), [connection, job = std::move(job)] {
-        if (connection->IsOpen()) job();
-    });
+    const std::string address = connection->Address();
+    return workers_.Post(
+        address,
+        [connection, job = std::move(job)] {
+            if (connection->IsOpen()) job();
+        },
+        guard_.Standing({}, address));
 }
 
 TAccountServer::TAccountServer(const TServerConfig& config, TStore& store, TLoginDesk& desk,

@@ -21,12 +21,13 @@ void TWorkers::Stop() {
         if (t.joinable()) t.join();
 }
 
-bool TWorkers::Post(const std::string& address, std::function<void()> job) {
+bool TWorkers::Post(const std::string& address, std::function<void()> job, TStanding standing) {
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (waiting_ >= queued_) return false;
-        auto& jobs = jobs_[address];
-        if (jobs.empty()) turns_.push_back(address);
+        const int tier = static_cast<int>(standing);
+        auto& jobs = jobs_[tier][address];
+        if (jobs.empty()) turns_[tier].push_back(address);
         jobs.push_back(std::move(job));
         ++waiting_;
     }
@@ -35,24 +36,39 @@ bool TWorkers::Post(const std::string& address, std::function<void()> job) {
 }
 
 void TWorkers::Run() {
+    constexpr int kSuspect = static_cast<int>(TStanding::Suspect);
     for (;;) {
         std::function<void()> job;
+        int tier = 0;
         {
             std::unique_lock<std::mutex> lock(lock_);
-            wake_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
+            // One worker at most hashes for suspects: the others stay free for everyone else.
+            const auto nextTier = [this] {
+                for (int t = 0; t < kSuspect; ++t)
+                    if (!turns_[t].empty()) return t;
+                return turns_[kSuspect].empty() || suspectRunning_ ? -1 : kSuspect;
+            };
+            wake_.wait(lock, [&] { return stopping_ || nextTier() >= 0; });
             if (stopping_) return;
-            const std::string address = std::move(turns_.front());
-            turns_.pop_front();
-            auto jobs = jobs_.find(address);
+            tier = nextTier();
+            const std::string address = std::move(turns_[tier].front());
+            turns_[tier].pop_front();
+            auto jobs = jobs_[tier].find(address);
             job = std::move(jobs->second.front());
             jobs->second.pop_front();
             --waiting_;
             if (jobs->second.empty())
-                jobs_.erase(jobs);
+                jobs_[tier].erase(jobs);
             else
-                turns_.push_back(address); // its next job after the other addresses' next
+                turns_[tier].push_back(address); // its next job after the other addresses' next
+            if (tier == kSuspect) suspectRunning_ = true;
         }
         job();
+        if (tier == kSuspect) {
+            std::lock_guard<std::mutex> lock(lock_);
+            suspectRunning_ = false;
+        }
+        wake_.notify_all();
     }
 }
 
@@ -83,6 +99,7 @@ void TAttemptGuard::Done(const std::string& account, const std::string& address,
     if (outcome == TOutcome::Abandoned) return;
     if (outcome == TOutcome::Succeeded) {
         accounts_.erase(account);
+        known_[address] = now;
         return;
     }
     Fail(accounts_[account], rules_.freeFailures, now);
@@ -110,6 +127,12 @@ bool TAttemptGuard::MayRegister(const std::string& address, TClock::time_point n
     return true;
 }
 
+TStanding TAttemptGuard::Standing(const std::string& account, const std::string& address) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (accounts_.count(account) > 0 || addresses_.count(address) > 0) return TStanding::Suspect;
+    return known_.count(address) > 0 ? TStanding::Known : TStanding::Unknown;
+}
+
 void TAttemptGuard::Forget(TClock::time_point now) {
     // A sweep a minute keeps the counts to those of the last quarter of an hour.
     if (now - swept_ < std::chrono::minutes(1)) return;
@@ -118,6 +141,7 @@ void TAttemptGuard::Forget(TClock::time_point now) {
         std::erase_if(*counts, [&](const auto& entry) {
             return now - entry.second.last >= rules_.forget && now >= entry.second.until;
         });
+    std::erase_if(known_, [&](const auto& entry) { return now - entry.second >= std::chrono::hours(24); });
     std::erase_if(registrations_, [&](const auto& entry) {
         return entry.second.empty() || now - entry.second.back() >= std::chrono::hours(1);
     });

@@ -14,8 +14,13 @@
 #include <thread>
 #include <vector>
 
+// How far the server trusts where a request comes from: an address a player logged in from
+// lately, one it knows nothing of, one that gave wrong passwords lately.
+enum class TStanding { Known, Unknown, Suspect };
+
 // The jobs wait by the address they came from and are taken from one address after the
 // other, so that a backlog from a few addresses does not hold up a player from another.
+// Known addresses go first and suspect ones last, on one worker at a time.
 class TWorkers {
   public:
     TWorkers(size_t threads, size_t queued);
@@ -23,7 +28,7 @@ class TWorkers {
     TWorkers(const TWorkers&) = delete;
     TWorkers& operator=(const TWorkers&) = delete;
     // False, the job not taken, when the queue is full.
-    bool Post(const std::string& address, std::function<void()> job);
+    bool Post(const std::string& address, std::function<void()> job, TStanding standing = TStanding::Unknown);
     // Waits for the jobs under way; those still queued are dropped.
     void Stop();
 
@@ -32,9 +37,13 @@ class TWorkers {
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::map<std::string, std::deque<std::function<void()>>> jobs_;
-    std::deque<std::string> turns_; // the addresses with jobs waiting, next first
+    // By suspicion (0: none), the jobs of each address, and the addresses with jobs waiting
+    // in the order of their turns.
+    static constexpr int kStandings = 3;
+    std::map<std::string, std::deque<std::function<void()>>> jobs_[kStandings];
+    std::deque<std::string> turns_[kStandings];
     size_t waiting_ = 0, queued_;
+    bool suspectRunning_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -63,6 +72,9 @@ class TAttemptGuard {
               TClock::time_point now);
     // Counts one more new account of the address; false when it has made all it may this hour.
     bool MayRegister(const std::string& address, TClock::time_point now);
+    // Suspect when the address, or the account, had wrong passwords lately; known when a
+    // login succeeded from the address in the last day.
+    TStanding Standing(const std::string& account, const std::string& address);
 
   private:
     struct TCount {
@@ -77,5 +89,6 @@ class TAttemptGuard {
     std::map<std::string, TCount> accounts_, addresses_;
     std::map<std::string, int> pending_;
     std::map<std::string, std::deque<TClock::time_point>> registrations_;
+    std::map<std::string, TClock::time_point> known_; // addresses, by their last good login
     TClock::time_point swept_ = TClock::now();
 };

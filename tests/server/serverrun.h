@@ -92,14 +92,19 @@ class Server {
         ADD_FAILURE() << "the server did not start: " << ReadFile(dir / "server.log");
     }
     ~Server() { Stop(); }
-    // Asks it to end as a service manager would; its exit status.
-    int Stop() {
+    // Asks it to end as a service manager would (or kills it outright with SIGKILL); its exit
+    // status.
+    int Stop(int signal = SIGTERM) {
         if (pid_ <= 0) return status_;
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = 0;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // Built with the sanitizers, the server reports into its log whatever they find.
+        const std::string log = Log();
+        for (const char* finding : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            if (log.find(finding) != std::string::npos) ADD_FAILURE() << "the server: " << log;
         return status_;
     }
     std::string Log() const { return ReadFile(dir / "server.log"); }

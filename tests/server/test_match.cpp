@@ -113,23 +113,9 @@ std::chrono::milliseconds LastSecond(int32_t value, bool newMatch) {
     return AnnounceAllowance(value, newMatch) + std::chrono::seconds(kQuestionSeconds - 1);
 }
 
-// Kills the server's process outright (SIGKILL), as a crash would: it finishes nothing. It is
-// found among the running processes by the port it was started on.
+// Kills the server's process outright (SIGKILL), as a crash would: it finishes nothing.
 void KillOutright(Server& server) {
-    const std::string port = std::to_string(server.port);
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::vector<std::string> arguments;
-        std::istringstream line(ReadFile(entry.path() / "cmdline"));
-        for (std::string a; std::getline(line, a, '\0');)
-            arguments.push_back(a);
-        for (size_t i = 1; i + 1 < arguments.size(); ++i)
-            if (arguments[0] == QUIBO_SERVER && arguments[i] == "--port" && arguments[i + 1] == port)
-                kill(std::stoi(pid), SIGKILL);
-    }
-    EXPECT_EQ(server.Stop(), 128 + SIGKILL);
+    EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
 }
 
 // Each player's place in the ranking, as a new room login tells him.
