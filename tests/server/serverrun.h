@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -60,8 +61,11 @@ inline std::string ReadFile(const fs::path& name) {
 class Server {
   public:
     // `prepare` puts what the test needs into the data folder before the server starts.
+    // `openFiles`: what the system lets the process have open (its hard limit too); 0 leaves
+    // the test's own.
     explicit Server(std::vector<std::string> arguments = {},
-                    const std::function<void(const fs::path& data)>& prepare = nullptr) {
+                    const std::function<void(const fs::path& data)>& prepare = nullptr,
+                    rlim_t openFiles = 0) {
         dir = fs::path(testing::TempDir()) /
               ("server-" + std::to_string(getpid()) + "-" + std::to_string(++count_));
         fs::remove_all(dir);
@@ -76,6 +80,10 @@ class Server {
         if (pid_ == 0) {
             const int log = open((dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(log, 2);
+            if (openFiles > 0) {
+                const rlimit files{openFiles, openFiles};
+                setrlimit(RLIMIT_NOFILE, &files);
+            }
             std::vector<char*> argv{const_cast<char*>(QUIBO_SERVER)};
             for (auto& a : arguments)
                 argv.push_back(a.data());

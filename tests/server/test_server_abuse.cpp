@@ -170,6 +170,28 @@ TEST(ServerAbuse, SilentConnectionsAreClosedAndTheTotalHolds) {
     ASSERT_EQ(RegisterFrom(server, "127.0.0.1", "anamaria").first, kOk);
 }
 
+// A system that lets the server have few files open: it keeps its connections under that,
+// closes the ones over it at once, and goes on serving when they are gone.
+TEST(ServerAbuse, TheConnectionsStayUnderTheSystemsOpenFiles) {
+    Server server({}, nullptr, 48);
+    EXPECT_NE(server.Log().find("the system allows 48 open files: at most 24 connections"), std::string::npos)
+        << server.Log();
+    std::vector<std::unique_ptr<TScripted>> idle;
+    int closed = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto tcp = std::make_unique<TScripted>();
+        const std::string from = "127.0.5." + std::to_string(1 + i);
+        ASSERT_TRUE(tcp->Connect(server.port, Secrets().AccountServerKey, from.c_str())) << i;
+        closed += ClosedByServer(*tcp, 200);
+        idle.push_back(std::move(tcp));
+    }
+    EXPECT_GE(closed, 40 - 24);
+    idle.clear();
+    for (int i = 0; i < 50; ++i) // the server notices the ends
+        if (RegisterFrom(server, "127.0.0.1", "anamaria").first == kOk) return;
+    ADD_FAILURE() << server.Log();
+}
+
 // A room server holding 200 rooms, each kept open by a player of one address: a room a
 // player of another address opens is listed first; one address holds no more rooms than its
 // limit; and a player who asks for the list without end and never reads is disconnected.
