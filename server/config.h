@@ -34,6 +34,7 @@ struct TServerConfig {
     size_t roomsPerAddress = 3;        // rooms open at once that players of one address opened
     int registrationsPerHour = 10;     // new accounts from one address
     int framesPerSecond = 20;          // what one connection may send, on average
+    size_t queuedKiB = 1024;           // what may wait to be written to one connection
     uint64_t passwordWork = 16384;     // the cost of new accounts' password hashes (scrypt N)
     bool checkOnly = false;
     bool helpOnly = false; // --help: the usage is all that is asked for

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     const auto open = [&limit, &config](asio::ip::tcp::socket socket, const std::string& key,
                                         TFrameHandler& handler) -> TConnectionPtr {
         auto connection = std::make_shared<TConnection>(std::move(socket), key, handler,
-                                                        TConnectionLimits{config.framesPerSecond});
+                                                        TConnectionLimits{config.framesPerSecond, config.queuedKiB * 1024});
         std::string why;
         auto place = limit.Take(connection->Address(), &why);
         if (!place) {

@@ -166,6 +166,7 @@ struct RoomPlayer {
     int64_t id = 0;
     std::string nick;
     int64_t ranking = 0;
+    bool created = false; // the room he asked for was opened
 };
 
 // Makes the account (when `make`) and logs it into the room server.

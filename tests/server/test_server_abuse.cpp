@@ -170,6 +170,42 @@ TEST(ServerAbuse, SilentConnectionsAreClosedAndTheTotalHolds) {
     ASSERT_EQ(RegisterFrom(server, "127.0.0.1", "anamaria").first, kOk);
 }
 
+// Players of 127.0.0.1, each holding a room of his own open.
+std::vector<std::unique_ptr<RoomPlayer>> HoldRooms(const Server& server, int rooms) {
+    std::vector<std::unique_ptr<RoomPlayer>> holders;
+    for (int i = 0; i < rooms; ++i) {
+        auto p = std::make_unique<RoomPlayer>();
+        const std::string login = "ocupa" + std::to_string(1000 + i);
+        EXPECT_TRUE(EnterRoomServer(server, *p, login, login)) << i;
+        EXPECT_TRUE(p->tcp.Send(M::CreateRoomRequest, {std::string("c"), "Sala ocupada " + std::to_string(i),
+                                                       int64_t{8}, std::string()}));
+        const auto created = p->tcp.Await(M::CreateRoomReply);
+        EXPECT_TRUE(created);
+        if (created) p->created = created->Marker(0) != '\x01';
+        holders.push_back(std::move(p));
+    }
+    return holders;
+}
+
+// Asks for the room list again and again and reads nothing; `most` requests at most.
+void AskAndNeverRead(RoomPlayer& p, int most) {
+    const std::string request = p.tcp.FrameOf(CodeOf(M::RoomListRequest),
+                                              BuildBody({M::RoomListRequest, Confirm(), {}}).value_or(""));
+    for (int i = 0; i < most && p.tcp.Fd() >= 0; ++i) {
+        pollfd out{p.tcp.Fd(), POLLOUT, 0};
+        if (poll(&out, 1, 2000) <= 0 || !p.tcp.Write(request)) break;
+        if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+bool Logged(const Server& server, const std::string& line, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (server.Log().find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // A system that lets the server have few files open: it keeps its connections under that,
 // closes the ones over it at once, and goes on serving when they are gone.
 TEST(ServerAbuse, TheConnectionsStayUnderTheSystemsOpenFiles) {
@@ -203,19 +239,10 @@ TEST(ServerAbuse, HeldRoomsHideNoNewRoomAndAReaderWhoNeverReadsIsDropped) {
                                               "PasswordWork = 1024\n";
         fs::permissions(data / "server.cfg", fs::perms::owner_read | fs::perms::owner_write);
     });
-    std::vector<std::unique_ptr<RoomPlayer>> squatters;
-    for (int i = 0; i < 201; ++i) {
-        auto p = std::make_unique<RoomPlayer>();
-        const std::string login = "ocupa" + std::to_string(1000 + i);
-        ASSERT_TRUE(EnterRoomServer(server, *p, login, login)) << i;
-        ASSERT_TRUE(p->tcp.Send(M::CreateRoomRequest, {std::string("c"), "Sala ocupada " + std::to_string(i),
-                                                       int64_t{8}, std::string()}));
-        const auto created = p->tcp.Await(M::CreateRoomReply);
-        ASSERT_TRUE(created);
-        // The limit of the address holds at 200.
-        EXPECT_EQ(created->Marker(0) == '\x01', i == 200) << i;
-        squatters.push_back(std::move(p));
-    }
+    const auto squatters = HoldRooms(server, 201);
+    // The limit of the address holds at 200.
+    for (size_t i = 0; i < squatters.size(); ++i)
+        EXPECT_EQ(squatters[i]->created, i < 200) << i;
     EXPECT_NE(server.Log().find("200 rooms already opened from the same address"), std::string::npos);
 
     // A room opened from another address is seen at once, ahead of the held ones.
@@ -232,17 +259,26 @@ TEST(ServerAbuse, HeldRoomsHideNoNewRoomAndAReaderWhoNeverReadsIsDropped) {
     EXPECT_EQ(std::get<std::string>(list->groups.front()[0]), "Sala nova");
 
     // Bruno asks for the list of 200 rooms again and again and reads nothing.
-    const std::string request = bruno.tcp.FrameOf(
-        CodeOf(M::RoomListRequest), BuildBody({M::RoomListRequest, Confirm(), {}}).value_or(""));
-    for (int i = 0; i < 3000 && bruno.tcp.Fd() >= 0; ++i) {
-        pollfd p{bruno.tcp.Fd(), POLLOUT, 0};
-        if (poll(&p, 1, 2000) <= 0 || !bruno.tcp.Write(request)) break;
-        if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    for (int i = 0; i < 100 && server.Log().find("does not read what it is sent") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(server.Log().find(" does not read what it is sent; disconnected"), std::string::npos);
+    AskAndNeverRead(bruno, 3000);
+    EXPECT_TRUE(Logged(server, " does not read what it is sent; disconnected", 10));
     // The others are served on.
     ASSERT_TRUE(ana.tcp.Send(M::RoomListRequest, Confirm()));
     EXPECT_TRUE(ana.tcp.Await(M::RoomList));
+}
+
+// A peer that reads nothing while what waits for him stays under the cap is disconnected
+// once a write has made no progress for 30 s.
+TEST(ServerAbuse, AWriteThatWaitsTooLongEndsItsConnection) {
+    Server server({}, [](const fs::path& data) {
+        std::ofstream(data / "server.cfg") << "QueuedKiBPerConnection = 262144\nRegistrationsPerHour = 1000\n"
+                                              "ConnectionsPerAddress = 400\nRoomsPerAddress = 200\n"
+                                              "FramesPerSecond = 2000\nPasswordWork = 1024\n";
+        fs::permissions(data / "server.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    });
+    const auto holders = HoldRooms(server, 200);
+    RoomPlayer bruno;
+    ASSERT_TRUE(EnterRoomServer(server, bruno, "brunosilva", "Bruno"));
+    AskAndNeverRead(bruno, 3000);
+    EXPECT_TRUE(Logged(server, " reads nothing it is sent; disconnected", 45));
+    EXPECT_EQ(server.Log().find("does not read what it is sent"), std::string::npos);
 }
