@@ -275,15 +275,16 @@ double Percentile(std::vector<double> values, int percent) {
 
 // While it runs: 1,000 logins a second with wrong passwords from 50 addresses, 200 players
 // of 50 other addresses who ask for the room list 20 times a second and never read (logged in
-// again when dropped), and real players who log in again from the addresses they played from
-// before, four times a second, on the account server and then the room server, timed.
+// again when dropped), and real players who log in four times a second, on the account
+// server and then the room server, timed: half from the addresses they played from before,
+// half from addresses the server has never seen.
 class TAbuse {
   public:
     explicit TAbuse(const Server& server) : server_(server) {
         // Real players who played before: each logged in once from his address.
         for (int n = 0; n < kLegit; ++n)
             if (!Register(server, LoginOf("legit", n), n, From(4, n).c_str()) ||
-                !LogIn(LoginOf("legit", n), n))
+                !LogIn(LoginOf("legit", n), n, From(4, n)))
                 Die("a real player has no account");
         for (int n = 0; n < kSlow; ++n)
             if (!Register(server, LoginOf("lento", n), n, From(2, n).c_str()))
@@ -301,7 +302,8 @@ class TAbuse {
             t.join();
         threads_.clear();
     }
-    std::vector<double> logins, roomLogins; // ms
+    std::vector<double> logins, roomLogins;           // ms, from addresses played from before
+    std::vector<double> freshLogins, freshRoomLogins; // from addresses never seen
     long peakRssKb = 0;
     int failedLogins = 0, slowDropped = 0;
 
@@ -362,24 +364,30 @@ class TAbuse {
             if (c.fd >= 0) close(c.fd);
     }
 
-    bool LogIn(const std::string& login, int n) {
+    bool LogIn(const std::string& login, int n, const std::string& from) {
         return AskAccounts(
-            server_, From(4, n).c_str(), M::LoginRequest,
+            server_, from.c_str(), M::LoginRequest,
             {std::string("A"), std::string("t"), MD5Hex(login), MD5Hex(PasswordOf(n)), std::string("k")});
     }
 
+    // Every other round a player who comes from an address the server has never seen.
     void RealPlayers() {
         for (int n = 0; !stop_; ++n) {
             const auto round = Clock::now();
             const int who = n % kLegit;
-            const std::string login = LoginOf("legit", who), from = From(4, who);
+            const bool fresh = n % 2 == 1;
+            const std::string login = LoginOf("legit", who);
+            const std::string from =
+                fresh ? "127.1." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250) : From(4, who);
             auto t0 = Clock::now();
-            const bool in = LogIn(login, who);
-            logins.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            const bool in = LogIn(login, who, from);
+            (fresh ? freshLogins : logins)
+                .push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             Client c;
             t0 = Clock::now();
             const bool room = RoomLogin(server_, login, who, from.c_str(), c);
-            roomLogins.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            (fresh ? freshRoomLogins : roomLogins)
+                .push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             if (c.fd >= 0) close(c.fd);
             failedLogins += !in + !room;
             peakRssKb = std::max(peakRssKb, ServerRssKb(server_.pid));
@@ -419,7 +427,7 @@ struct Result {
     double kbPerConnection = 0;
     double setupSeconds = 0;
     // Under abuse: the real players' logins, and the server's memory around it (KiB).
-    double loginP99 = 0, roomLoginP99 = 0;
+    double loginP99 = 0, roomLoginP99 = 0, freshLoginP99 = 0, freshRoomLoginP99 = 0;
     size_t logins = 0;
     int failedLogins = 0, slowDropped = 0;
     long rssBefore = 0, rssPeak = 0, rssAfter = 0;
@@ -567,7 +575,9 @@ Result RunLoad(int players, int seconds, bool abused) {
         abuse->Stop();
         result.loginP99 = Percentile(abuse->logins, 99);
         result.roomLoginP99 = Percentile(abuse->roomLogins, 99);
-        result.logins = abuse->logins.size();
+        result.freshLoginP99 = Percentile(abuse->freshLogins, 99);
+        result.freshRoomLoginP99 = Percentile(abuse->freshRoomLogins, 99);
+        result.logins = abuse->logins.size() + abuse->freshLogins.size();
         result.failedLogins = abuse->failedLogins;
         result.slowDropped = abuse->slowDropped;
         result.rssPeak = abuse->peakRssKb;
@@ -693,16 +703,20 @@ int main(int argc, char** argv) {
         const Result a = RunLoad(players, seconds, true);
         std::printf(
             "players %d under abuse: %zu answers; fan-out p50 %.1f ms, p99 %.1f ms (goal p99 <= 50 ms); "
-            "%zu real logins, p99 %.0f ms, room login p99 %.0f ms (goal <= 1000 ms), %d failed; "
+            "%zu real logins, p99 %.0f ms, room login p99 %.0f ms (from an address never seen: %.0f ms, %.0f "
+            "ms; "
+            "goal <= 1000 ms), %d failed; "
             "%d slow readers dropped; server memory %.1f MB before, %.1f MB at most, %.1f MB after "
             "(goal after within 10%% of before)\n",
-            players, a.answers, a.p50, a.p99, a.logins, a.loginP99, a.roomLoginP99, a.failedLogins,
-            a.slowDropped, a.rssBefore / 1024.0, a.rssPeak / 1024.0, a.rssAfter / 1024.0);
+            players, a.answers, a.p50, a.p99, a.logins, a.loginP99, a.roomLoginP99, a.freshLoginP99,
+            a.freshRoomLoginP99, a.failedLogins, a.slowDropped, a.rssBefore / 1024.0, a.rssPeak / 1024.0,
+            a.rssAfter / 1024.0);
         // The fan-out's goal is the same with abuse as without (50 ms); the memory is against
         // itself before the abuse, in this run.
         std::printf("ratio fanout_p99_goal_vs_abused %.2f goal >= 1.00\n", 50.0 / std::max(a.p99, 0.1));
         std::printf("ratio login_p99_goal_vs_abused %.2f goal >= 1.00\n",
-                    1000.0 / std::max({a.loginP99, a.roomLoginP99, 0.1}));
+                    1000.0 /
+                        std::max({a.loginP99, a.roomLoginP99, a.freshLoginP99, a.freshRoomLoginP99, 0.1}));
         std::printf("ratio memory_before_vs_after_abuse %.2f goal >= 0.90\n",
                     static_cast<double>(a.rssBefore) / static_cast<double>(std::max(a.rssAfter, 1L)));
         std::fflush(stdout);

@@ -51,8 +51,17 @@ void TWorkers::Run() {
             wake_.wait(lock, [&] { return stopping_ || nextTier() >= 0; });
             if (stopping_) return;
             tier = nextTier();
-            const std::string address = std::move(turns_[tier].front());
+            std::string address = std::move(turns_[tier].front());
             turns_[tier].pop_front();
+            if (tier < kSuspect && StandingNow && StandingNow(address) == TStanding::Suspect) {
+                // Its jobs go behind the suspects'; the turn passes on.
+                auto& moved = jobs_[kSuspect][address];
+                if (moved.empty()) turns_[kSuspect].push_back(address);
+                for (auto& waiting : jobs_[tier][address])
+                    moved.push_back(std::move(waiting));
+                jobs_[tier].erase(address);
+                continue;
+            }
             auto jobs = jobs_[tier].find(address);
             job = std::move(jobs->second.front());
             jobs->second.pop_front();
@@ -85,6 +94,10 @@ TAttemptGuard::TVerdict TAttemptGuard::BeginLogin(const std::string& account, co
         *seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
         return TVerdict::Wait;
     }
+    auto& tried = attempts_[address];
+    while (!tried.empty() && now - tried.front() >= std::chrono::minutes(1))
+        tried.pop_front();
+    if (static_cast<int>(tried.size()) <= rules_.attemptsPerMinute) tried.push_back(now);
     int& pending = pending_[address];
     if (pending >= rules_.pendingPerAddress) return TVerdict::Busy;
     ++pending;
@@ -129,7 +142,11 @@ bool TAttemptGuard::MayRegister(const std::string& address, TClock::time_point n
 
 TStanding TAttemptGuard::Standing(const std::string& account, const std::string& address) {
     std::lock_guard<std::mutex> lock(lock_);
-    if (accounts_.count(account) > 0 || addresses_.count(address) > 0) return TStanding::Suspect;
+    const auto tried = attempts_.find(address);
+    const bool many = tried != attempts_.end() &&
+                      static_cast<int>(tried->second.size()) > rules_.attemptsPerMinute &&
+                      TClock::now() - tried->second.front() < std::chrono::minutes(1);
+    if (many || accounts_.count(account) > 0 || addresses_.count(address) > 0) return TStanding::Suspect;
     return known_.count(address) > 0 ? TStanding::Known : TStanding::Unknown;
 }
 
@@ -142,6 +159,9 @@ void TAttemptGuard::Forget(TClock::time_point now) {
             return now - entry.second.last >= rules_.forget && now >= entry.second.until;
         });
     std::erase_if(known_, [&](const auto& entry) { return now - entry.second >= std::chrono::hours(24); });
+    std::erase_if(attempts_, [&](const auto& entry) {
+        return entry.second.empty() || now - entry.second.back() >= std::chrono::minutes(1);
+    });
     std::erase_if(registrations_, [&](const auto& entry) {
         return entry.second.empty() || now - entry.second.back() >= std::chrono::hours(1);
     });

@@ -29,6 +29,9 @@ class TWorkers {
     TWorkers& operator=(const TWorkers&) = delete;
     // False, the job not taken, when the queue is full.
     bool Post(const std::string& address, std::function<void()> job, TStanding standing = TStanding::Unknown);
+    // Asked again when an address's turn comes: an address can fall under suspicion while
+    // its jobs wait, and they then wait with the suspects'.
+    std::function<TStanding(const std::string& address)> StandingNow;
     // Waits for the jobs under way; those still queued are dropped.
     void Stop();
 
@@ -57,6 +60,7 @@ class TAttemptGuard {
         std::chrono::seconds firstDelay{2}, longestDelay{300};
         std::chrono::seconds forget{900}; // a count with no failure for this long is dropped
         int pendingPerAddress = 4;        // logins of an address waiting for their hash at once
+        int attemptsPerMinute = 4;        // logins of an address in a minute before it is suspect
         int registrationsPerHour = 10;    // new accounts from one address
     };
     explicit TAttemptGuard(TRules rules) : rules_(rules) {}
@@ -72,8 +76,9 @@ class TAttemptGuard {
               TClock::time_point now);
     // Counts one more new account of the address; false when it has made all it may this hour.
     bool MayRegister(const std::string& address, TClock::time_point now);
-    // Suspect when the address, or the account, had wrong passwords lately; known when a
-    // login succeeded from the address in the last day.
+    // Suspect when the address, or the account, had wrong passwords lately, or the address
+    // tried more logins in the last minute than a player makes; known when a login succeeded
+    // from the address in the last day.
     TStanding Standing(const std::string& account, const std::string& address);
 
   private:
@@ -89,6 +94,7 @@ class TAttemptGuard {
     std::map<std::string, TCount> accounts_, addresses_;
     std::map<std::string, int> pending_;
     std::map<std::string, std::deque<TClock::time_point>> registrations_;
-    std::map<std::string, TClock::time_point> known_; // addresses, by their last good login
+    std::map<std::string, TClock::time_point> known_;                // addresses, by their last good login
+    std::map<std::string, std::deque<TClock::time_point>> attempts_; // of the last minute
     TClock::time_point swept_ = TClock::now();
 };

@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
     // A connection past its address's limit, or the server's, is closed at once.
     const auto open = [&limit, &config](asio::ip::tcp::socket socket, const std::string& key,
                                         TFrameHandler& handler) -> TConnectionPtr {
-        auto connection = std::make_shared<TConnection>(std::move(socket), key, handler,
-                                                        TConnectionLimits{config.framesPerSecond, config.queuedKiB * 1024});
+        auto connection =
+            std::make_shared<TConnection>(std::move(socket), key, handler,
+                                          TConnectionLimits{config.framesPerSecond, config.queuedKiB * 1024});
         std::string why;
         auto place = limit.Take(connection->Address(), &why);
         if (!place) {
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     TAttemptGuard::TRules rules;
     rules.registrationsPerHour = config.registrationsPerHour;
     TAttemptGuard guard(rules);
+    workers.StandingNow = [&guard](const std::string& address) { return guard.Standing({}, address); };
     TLoginDesk desk(*store, workers, guard);
     std::vector<std::unique_ptr<TRoomServer>> rooms;
     std::vector<std::unique_ptr<TListener>> listeners;
