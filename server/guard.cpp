@@ -146,8 +146,10 @@ TStanding TAttemptGuard::Standing(const std::string& account, const std::string&
     const bool many = tried != attempts_.end() &&
                       static_cast<int>(tried->second.size()) > rules_.attemptsPerMinute &&
                       TClock::now() - tried->second.front() < std::chrono::minutes(1);
-    if (many || accounts_.count(account) > 0 || addresses_.count(address) > 0) return TStanding::Suspect;
-    return known_.count(address) > 0 ? TStanding::Known : TStanding::Unknown;
+    if (accounts_.count(account) > 0 || addresses_.count(address) > 0) return TStanding::Suspect;
+    // A player comes back often from where he logged in; a flood comes from elsewhere.
+    if (known_.count(address) > 0) return TStanding::Known;
+    return many ? TStanding::Suspect : TStanding::Unknown;
 }
 
 void TAttemptGuard::Forget(TClock::time_point now) {

@@ -60,7 +60,7 @@ class TAttemptGuard {
         std::chrono::seconds firstDelay{2}, longestDelay{300};
         std::chrono::seconds forget{900}; // a count with no failure for this long is dropped
         int pendingPerAddress = 4;        // logins of an address waiting for their hash at once
-        int attemptsPerMinute = 4;        // logins of an address in a minute before it is suspect
+        int attemptsPerMinute = 10;       // logins of an unknown address in a minute before it is suspect
         int registrationsPerHour = 10;    // new accounts from one address
     };
     explicit TAttemptGuard(TRules rules) : rules_(rules) {}
@@ -76,9 +76,9 @@ class TAttemptGuard {
               TClock::time_point now);
     // Counts one more new account of the address; false when it has made all it may this hour.
     bool MayRegister(const std::string& address, TClock::time_point now);
-    // Suspect when the address, or the account, had wrong passwords lately, or the address
-    // tried more logins in the last minute than a player makes; known when a login succeeded
-    // from the address in the last day.
+    // Suspect when the address, or the account, had wrong passwords lately; otherwise known
+    // when a login succeeded from the address in the last day; otherwise suspect when it
+    // tried more logins in the last minute than a player makes.
     TStanding Standing(const std::string& account, const std::string& address);
 
   private:
