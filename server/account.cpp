@@ -69,7 +69,7 @@ std::string RegistrationProblemText(const TRegistration& a) {
 TLoginDesk::TLoginDesk(TStore& store, TWorkers& workers, TAttemptGuard& guard)
     : store_(store), workers_(workers), guard_(guard) {}
 
-std::string BusyText() {
+static std::string BusyText() {
     return Utf8ToCp1252("Erro no servidor, tente mais tarde");
 }
 

@@ -187,13 +187,15 @@ void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typed
     const std::string name = RoomNameOf(typedName);
     const bool fits = !player.room && RoomNameFits(name) && limit >= 2 && limit <= kMaxPlayers &&
                       RoomPasswordFits(password);
-    const auto opened = std::count_if(rooms_.begin(), rooms_.end(), [&](const auto& room) {
-        return room.second.address == player.address;
-    });
-    if (fits && static_cast<size_t>(opened) >= limits_.roomsPerAddress)
+    const size_t opened =
+        static_cast<size_t>(std::count_if(rooms_.begin(), rooms_.end(), [&](const auto& room) {
+            return room.second.address == player.address;
+        }));
+    const bool tooMany = opened >= limits_.roomsPerAddress;
+    if (fits && tooMany)
         Log("room refused to " + player.account.nick + ": " + std::to_string(opened) +
             " rooms already opened from the same address");
-    if (!fits || static_cast<size_t>(opened) >= limits_.roomsPerAddress) {
+    if (!fits || tooMany) {
         output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, '\x01'));
         return;
     }
