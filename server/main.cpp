@@ -13,6 +13,7 @@
 
 #include <asio.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -80,6 +81,31 @@ class TListener {
     asio::steady_timer pause_;
     bool paused_ = false;
     std::function<void(asio::ip::tcp::socket)> start_;
+};
+
+// Memory a burst of connections or hashes used goes back to the system when they end. A
+// password hash takes 16 MiB: with glibc's sliding threshold the blocks that big come from the
+// heap of the thread after the first one, and each hashing thread would keep its 16 MiB for
+// good. With the threshold fixed they are mapped for the hash and unmapped after it; what the
+// heaps hold free is handed back every few seconds.
+class TMemoryReturn {
+  public:
+    explicit TMemoryReturn(asio::io_context& io) : timer_(io) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        Wait();
+    }
+    void Stop() { timer_.cancel(); }
+
+  private:
+    void Wait() {
+        timer_.expires_after(std::chrono::seconds(5));
+        timer_.async_wait([this](std::error_code ec) {
+            if (ec) return;
+            malloc_trim(0);
+            Wait();
+        });
+    }
+    asio::steady_timer timer_;
 };
 
 } // namespace
@@ -204,6 +230,7 @@ int main(int argc, char** argv) {
                 " published for each installation in " + config.offerFolder + ", fetched from " +
                 config.offerLocation);
 
+        TMemoryReturn memory(io);
         // A termination request tells every player the server goes down, then ends.
         asio::signal_set signals(io, SIGTERM, SIGINT);
         signals.async_wait([&](std::error_code, int) {
@@ -212,6 +239,7 @@ int main(int argc, char** argv) {
                 l->Stop();
             for (auto& r : rooms)
                 r->GoingDown();
+            memory.Stop();
             asio::steady_timer* grace = new asio::steady_timer(io, std::chrono::milliseconds(500));
             grace->async_wait([&io, grace](std::error_code) {
                 delete grace;
