@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; only what is missing.
+#   bash scripts/deps.sh [tests]   (tests: also what only the tests use)
 set -euo pipefail
 
 packages=(
@@ -14,8 +15,8 @@ packages=(
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks; the desktop test's X server, window manager and X tools
   libgtest-dev libgmock-dev libbenchmark-dev openssl clang-format
-  # the game server: Asio and SQLite
-  libasio-dev libsqlite3-dev
+  # the game server: Asio, SQLite, and PostgreSQL's client library for servers on several hosts
+  libasio-dev libsqlite3-dev libpq-dev
   # the updater: archives, HTTP, and the test mirrors
   libarchive-dev libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev curl
   xvfb openbox xdotool x11-utils
@@ -24,6 +25,15 @@ packages=(
   # the fuzz targets: clang's libFuzzer and sanitizers
   clang libclang-rt-14-dev
 )
+if [[ "${1:-}" == tests ]]; then
+  # The server's tests start a PostgreSQL cluster of their own in a temporary folder.
+  packages+=(postgresql-15)
+  # The package makes and starts a cluster of its own unless told not to; the tests need none.
+  if [[ ! -e /etc/postgresql-common/createcluster.conf ]]; then
+    mkdir -p /etc/postgresql-common
+    echo "create_main_cluster = false" > /etc/postgresql-common/createcluster.conf
+  fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,5 +43,5 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-confold "${missing[@]}"
 fi

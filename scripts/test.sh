@@ -3,7 +3,7 @@
 # own tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" tests
 
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test" -j2
@@ -16,7 +16,7 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIBO
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 # Only what that run tests is built: the unit and database tests, the game server and its
 # own tests, which run it as a process of its own.
-server_tests='^test_(server|server_abuse|server_operator|server_offer|match)$'
+server_tests='^test_(server|server_abuse|server_operator|server_offer|server_cluster|match)$'
 mapfile -t tests < <({
   ctest --test-dir "$root/build/asan" -L 'unit|db' -N
   ctest --test-dir "$root/build/asan" -R "$server_tests" -N

@@ -59,8 +59,8 @@ std::string RegistrationProblemText(const TRegistration& a) {
     } catch (const EConvertError&) {
         return "Data de nascimento inválida";
     }
-    if (length(a.email) < 7 || a.email.size() > 100) return "E-mail inválido";
-    if (length(a.city) < 3 || a.city.size() > 30) return "Cidade inválida";
+    if (length(a.email) < 7 || a.email.size() > 100 || !PrintableCp1252(a.email)) return "E-mail inválido";
+    if (length(a.city) < 3 || a.city.size() > 30 || !PrintableCp1252(a.city)) return "Cidade inválida";
     if (!KnownState(a.state)) return "Estado inválido";
     if (a.country != "BR") return "País inválido";
     return {};
@@ -93,11 +93,15 @@ void TLoginDesk::Check(const TConnectionPtr& connection, const std::string& logi
         if (!connection->IsOpen())
             return guard_.Done(loginDigest, address, TAttemptGuard::TOutcome::Abandoned,
                                TAttemptGuard::TClock::now());
-        const auto account = store_.Login(loginDigest, passwordDigest);
+        bool failed = false;
+        const auto account = store_.Login(loginDigest, passwordDigest, &failed);
+        // A store that could not be asked says nothing of the password.
         guard_.Done(loginDigest, address,
-                    account ? TAttemptGuard::TOutcome::Succeeded : TAttemptGuard::TOutcome::Failed,
+                    account  ? TAttemptGuard::TOutcome::Succeeded
+                    : failed ? TAttemptGuard::TOutcome::Abandoned
+                             : TAttemptGuard::TOutcome::Failed,
                     TAttemptGuard::TClock::now());
-        then(account, account ? std::string() : LoginRefusedText());
+        then(account, account ? std::string() : failed ? BusyText() : LoginRefusedText());
     };
     if (!workers_.Post(address, job, guard_.Standing(loginDigest, address))) {
         guard_.Done(loginDigest, address, TAttemptGuard::TOutcome::Abandoned, TAttemptGuard::TClock::now());
@@ -177,9 +181,21 @@ void TAccountServer::Login(const TConnectionPtr& connection, uint8_t code, const
             reply.fields = {
                 kOk,     "Bem-vindo(a), " + account->nick, account->nick,        int64_t{account->id},
                 Today(), int64_t{config_.offerNumber},     config_.offerLocation};
-            for (size_t i = 0; i < config_.rooms.size(); ++i)
-                reply.groups.push_back({config_.publicHost, int64_t{config_.rooms[i].port},
-                                        config_.rooms[i].name, int64_t{playersOn_ ? playersOn_(i) : 0}});
+            if (store_.Shared()) {
+                // The room servers that announced themselves lately, wherever they run.
+                const auto live = store_.LiveRoomServers();
+                if (!live) {
+                    reply.fields = {std::string("N"), BusyText(), std::string(), int64_t{0},
+                                    Today(),          int64_t{0}, std::string()};
+                    return Answer(connection, code, BuildBody(reply).value_or(""));
+                }
+                for (const auto& s : *live)
+                    reply.groups.push_back({s.host, int64_t{s.port}, s.name, int64_t{s.players}});
+            } else {
+                for (size_t i = 0; i < config_.rooms.size(); ++i)
+                    reply.groups.push_back({config_.publicHost, int64_t{config_.rooms[i].port},
+                                            config_.rooms[i].name, int64_t{playersOn_ ? playersOn_(i) : 0}});
+            }
             if (!offer_) return Answer(connection, code, BuildBody(reply).value_or(""));
             // The offer stands only when the installation's file is there to fetch.
             offer_->Publish(localKey, connection->Peer(), [connection, code, reply](bool ready) mutable {

@@ -36,11 +36,21 @@ struct TServerConfig {
     int framesPerSecond = 20;          // what one connection may send, on average
     size_t queuedKiB = 1024;           // what may wait to be written to one connection
     uint64_t passwordWork = 16384;     // the cost of new accounts' password hashes (scrypt N)
+    // Empty: the accounts in a SQLite file of the data folder, for this process alone; or a
+    // PostgreSQL database (postgresql://...) that account and room servers on several hosts
+    // share.
+    std::string database;
+    // What this process runs: the account server and the room servers ("all"), or one kind.
+    // One kind alone needs a shared database.
+    enum class TRole { All, Account, Room } role = TRole::All;
+    std::string migrateTo; // --migrate-to: copy the data folder's accounts into this database
     bool checkOnly = false;
     bool helpOnly = false; // --help: the usage is all that is asked for
 };
 
-// The command line: [--config FILE] [--data DIR] [--port N] [--check-config] [--help]. A
+// The command line: [--config FILE] [--data DIR] [--port N] [--role all|account|room]
+// [--name NAME] [--public-host HOST] [--database URL] [--migrate-to URL] [--check-config]
+// [--help]. A
 // config file of "Name = value" lines sets the rest; one that others may read is refused,
 // since it may hold the keys. False with the reason when anything cannot be read. --help
 // reads nothing more.

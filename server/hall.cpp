@@ -319,7 +319,9 @@ void THall::Start(TClient owner, TRoom& room, TClock::time_point now) {
         },
         // A prize is kept the moment it is final, so that a server going down in the middle
         // of the match takes nothing a player was told he won.
-        [this](const std::vector<TMatchResult>& results) { output_.MatchOver(results); },
+        [this, match = ++matches_](const std::vector<TMatchResult>& results) {
+            output_.MatchOver(match, results);
+        },
         static_cast<uint32_t>(rng_()));
     std::map<int, int32_t> players;
     for (const auto& [n, member] : room.seats)

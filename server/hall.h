@@ -28,7 +28,8 @@ class THallOutput {
     virtual void Drop(TClient client) = 0;
     // Results of a match that have become final: prizes to be kept. A player's comes as soon
     // as he is out of the game, the others' when the match ends; each player's once a match.
-    virtual void MatchOver(const std::vector<TMatchResult>& results) = 0;
+    // `match` tells the hall's matches apart.
+    virtual void MatchOver(uint64_t match, const std::vector<TMatchResult>& results) = 0;
 };
 
 // What one address may hold of a hall.
@@ -107,6 +108,7 @@ class THall {
     const TQuestionPool& pool_;
     THallOutput& output_;
     std::mt19937 rng_;
+    uint64_t matches_ = 0; // started so far
     THallLimits limits_;
     std::map<TClient, TPlayer> players_;
     std::map<int32_t, TRoom> rooms_;

@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "guard.h"
 #include "offer.h"
+#include "outbox.h"
 #include "pool.h"
 #include "roomserver.h"
 #include "serverlog.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -108,6 +110,32 @@ class TMemoryReturn {
     asio::steady_timer timer_;
 };
 
+// Copies the accounts of the data folder's SQLite file into a PostgreSQL database.
+int Migrate(const TServerConfig& config) {
+    const std::string file = config.dataFolder + "/quibo-server.db";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        Log(file + ": no such file; there is nothing to copy");
+        return 1;
+    }
+    std::vector<TStoredAccount> accounts;
+    std::string error;
+    if (!ReadSqliteAccounts(file, &accounts, &error)) {
+        Log("cannot read the accounts: " + error);
+        return 1;
+    }
+    if (!ImportIntoPostgres(config.migrateTo, accounts, &error)) {
+        Log("cannot copy the accounts: " + error);
+        return 1;
+    }
+    size_t ranked = 0;
+    for (const auto& a : accounts)
+        ranked += a.total != 0;
+    std::printf("copied %zu accounts and %zu ranking totals from %s to %s\n", accounts.size(), ranked,
+                file.c_str(), DatabaseForLog(config.migrateTo).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +149,7 @@ int main(int argc, char** argv) {
         std::fputs(ServerUsage().c_str(), stdout);
         return 0;
     }
+    if (!config.migrateTo.empty()) return Migrate(config);
     std::error_code ec;
     MakeDataFolder(config.dataFolder, ec);
     if (!ec) std::filesystem::create_directories(config.packagesFolder, ec);
@@ -140,11 +169,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (config.checkOnly) {
-        std::printf("account server: port %u\n", config.accountPort);
+        if (config.role != TServerConfig::TRole::Room)
+            std::printf("account server: port %u\n", config.accountPort);
         for (const auto& room : config.rooms)
             std::printf("room server \"%s\": port %u\n", room.name.c_str(), room.port);
         std::printf("public host: %s\ndata folder: %s\npackages folder: %s\n", config.publicHost.c_str(),
                     config.dataFolder.c_str(), config.packagesFolder.c_str());
+        std::printf("accounts: %s\n", config.database.empty() ? "quibo-server.db in the data folder"
+                                                              : DatabaseForLog(config.database).c_str());
         for (const auto& p : packages)
             std::printf("package %lld: %s\n", static_cast<long long>(p.number), Cp1252ToUtf8(p.name).c_str());
         std::printf("questions: %zu\n", pool.Size());
@@ -153,9 +185,25 @@ int main(int argc, char** argv) {
                         offer ? ", published in " : "", offer ? config.offerFolder.c_str() : "");
         return 0;
     }
-    const auto store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error, config.passwordWork);
-    if (!store) {
-        Log("cannot open the store: " + error);
+    std::unique_ptr<TStore> store;
+    if (config.database.empty()) {
+        store = OpenSqliteStore(config.dataFolder + "/quibo-server.db", &error, config.passwordWork);
+        if (!store) {
+            Log("cannot open the store: " + error);
+            return 1;
+        }
+    } else {
+        store = OpenPostgresStore(config.database, &error, config.passwordWork);
+        if (!store) {
+            Log("cannot use the database: " + error);
+            return 1;
+        }
+        Log("accounts in the database " + DatabaseForLog(config.database));
+    }
+    // Prizes wait in the data folder until the store has them.
+    TPrizeOutbox prizes(*store, config.dataFolder + "/prizes-waiting");
+    if (!prizes.Open(&error)) {
+        Log("cannot keep prizes: " + error);
         return 1;
     }
 
@@ -201,8 +249,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<TListener>> listeners;
     try {
         for (const auto& room : config.rooms) {
-            rooms.push_back(std::make_unique<TRoomServer>(io, room, config.roomKey, *store, pool, desk,
-                                                          THallLimits{config.roomsPerAddress}));
+            rooms.push_back(std::make_unique<TRoomServer>(io, room, config.roomKey, *store, prizes, pool,
+                                                          desk, THallLimits{config.roomsPerAddress}));
             TRoomServer* server = rooms.back().get();
             listeners.push_back(
                 std::make_unique<TListener>(io, room.port, [server, &config, &open](asio::ip::tcp::socket s) {
@@ -213,22 +261,36 @@ int main(int argc, char** argv) {
                 }));
             Log("room server \"" + room.name + "\" on port " + std::to_string(room.port));
         }
-        TAccountServer accounts(
-            config, *store, desk, guard,
-            [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; }, offer.get());
-        listeners.push_back(std::make_unique<TListener>(
-            io, config.accountPort, [&accounts, &config, &open](asio::ip::tcp::socket s) {
-                if (auto connection = open(std::move(s), config.accountKey, accounts)) {
-                    connection->CloseAfter(TAccountServer::kExchangeTime);
-                    connection->Start();
-                }
-            }));
-        Log("account server on port " + std::to_string(config.accountPort) + ", " +
-            std::to_string(packages.size()) + " question packages");
+        std::unique_ptr<TAccountServer> accounts;
+        if (config.role != TServerConfig::TRole::Room) {
+            accounts = std::make_unique<TAccountServer>(
+                config, *store, desk, guard,
+                [&rooms](size_t i) { return i < rooms.size() ? rooms[i]->Players() : 0; }, offer.get());
+            listeners.push_back(std::make_unique<TListener>(
+                io, config.accountPort, [&accounts, &config, &open](asio::ip::tcp::socket s) {
+                    if (auto connection = open(std::move(s), config.accountKey, *accounts)) {
+                        connection->CloseAfter(TAccountServer::kExchangeTime);
+                        connection->Start();
+                    }
+                }));
+            Log("account server on port " + std::to_string(config.accountPort) + ", " +
+                std::to_string(packages.size()) + " question packages");
+        }
         if (offer)
             Log("offer: package " + std::to_string(config.offerNumber) +
                 " published for each installation in " + config.offerFolder + ", fetched from " +
                 config.offerLocation);
+        // In a shared store the room servers say where they are, for every account server's list.
+        std::unique_ptr<TAnnouncer> announcer;
+        if (store->Shared() && !rooms.empty()) {
+            std::vector<std::function<TLiveRoomServer()>> announced;
+            for (size_t i = 0; i < rooms.size(); ++i)
+                announced.push_back([&config, &rooms, i] {
+                    return TLiveRoomServer{config.rooms[i].name, config.publicHost, config.rooms[i].port,
+                                           rooms[i]->Players(), static_cast<int32_t>(config.maxConnections)};
+                });
+            announcer = std::make_unique<TAnnouncer>(*store, std::move(announced));
+        }
 
         TMemoryReturn memory(io);
         // A termination request tells every player the server goes down, then ends.
@@ -239,6 +301,7 @@ int main(int argc, char** argv) {
                 l->Stop();
             for (auto& r : rooms)
                 r->GoingDown();
+            if (announcer) announcer->Stop(); // out of the list at once
             memory.Stop();
             asio::steady_timer* grace = new asio::steady_timer(io, std::chrono::milliseconds(500));
             grace->async_wait([&io, grace](std::error_code) {
@@ -253,6 +316,7 @@ int main(int argc, char** argv) {
         for (auto& t : threads)
             t.join();
         workers.Stop(); // before the servers its jobs answer for go
+        prizes.Stop(std::chrono::seconds(3));
     } catch (const std::exception& e) {
         Log(std::string("cannot serve: ") + e.what());
         return 1;

@@ -5,13 +5,18 @@
 #include "codepage.h"
 #include "serverlog.h"
 
+#include <cstdio>
 #include <random>
 
 TRoomServer::TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key,
-                         TStore& store, const TQuestionPool& pool, TLoginDesk& desk,
+                         TStore& store, TPrizeOutbox& prizes, const TQuestionPool& pool, TLoginDesk& desk,
                          const THallLimits& limits)
-    : config_(config), store_(store), pool_(pool), desk_(desk), timer_(io),
+    : config_(config), store_(store), prizes_(prizes), pool_(pool), desk_(desk), timer_(io),
       hall_(config.name, pool, *this, std::random_device{}(), limits) {
+    std::random_device random;
+    char run[17];
+    std::snprintf(run, sizeof run, "%08x%08x", random(), random());
+    run_ = run;
     cipher_.SetKey(key);
     Tick();
 }
@@ -147,10 +152,13 @@ void TRoomServer::Drop(TClient client) {
     if (found != connections_.end()) found->second->Close();
 }
 
-void TRoomServer::MatchOver(const std::vector<TMatchResult>& results) {
+void TRoomServer::MatchOver(uint64_t match, const std::vector<TMatchResult>& results) {
+    std::vector<TPrize> prizes;
     for (const auto& r : results)
-        if (r.prize > 0 && !store_.AddPrize(r.id, r.prize))
-            Log("the prize of player " + std::to_string(r.id) + " was not kept");
+        if (r.prize > 0)
+            prizes.push_back(
+                {run_ + "." + std::to_string(match) + "." + std::to_string(r.id), r.id, r.prize});
+    prizes_.Add(prizes);
 }
 
 void TRoomServer::Tick() {
@@ -194,4 +202,41 @@ void TRoomServer::GoingDown() {
         c->Send(CodeOf(TMessageId::ServerDown), "");
         c->CloseAfterSending();
     }
+}
+
+TAnnouncer::TAnnouncer(TStore& store, std::vector<std::function<TLiveRoomServer()>> servers)
+    : store_(store), servers_(std::move(servers)), thread_([this] { Run(); }) {}
+
+TAnnouncer::~TAnnouncer() {
+    Stop();
+}
+
+void TAnnouncer::Run() {
+    bool failing = false;
+    std::unique_lock lock(lock_);
+    while (!stopping_) {
+        lock.unlock();
+        bool announced = true;
+        for (const auto& server : servers_)
+            announced = store_.Announce(server()) && announced;
+        if (announced != !failing)
+            ServerLog(announced
+                          ? "the room servers are in the server list again"
+                          : "the room servers cannot be announced in the store; players do not see them");
+        failing = !announced;
+        lock.lock();
+        wake_.wait_for(lock, kEvery, [this] { return stopping_; });
+    }
+}
+
+void TAnnouncer::Stop() {
+    {
+        std::lock_guard lock(lock_);
+        if (stopping_) return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    for (const auto& server : servers_)
+        store_.Withdraw(server());
 }

@@ -6,20 +6,26 @@
 #include "config.h"
 #include "connection.h"
 #include "hall.h"
+#include "outbox.h"
 #include "pool.h"
 #include "store.h"
 
 #include <asio.hpp>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 class TRoomServer : public TFrameHandler, private THallOutput {
   public:
+    // Prizes go to the store through `prizes`; the ranking is read from `store`.
     TRoomServer(asio::io_context& io, const TRoomServerConfig& config, const std::string& key, TStore& store,
-                const TQuestionPool& pool, TLoginDesk& desk, const THallLimits& limits = {});
+                TPrizeOutbox& prizes, const TQuestionPool& pool, TLoginDesk& desk,
+                const THallLimits& limits = {});
 
     void OnFrame(const TConnectionPtr& connection, const TFrame& frame) override;
     void OnClosed(const TConnectionPtr& connection) override;
@@ -48,10 +54,12 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     void Send(TClient client, uint8_t code, const std::string& body) override;
     void SendEach(const std::vector<TClient>& clients, uint8_t code, const std::string& body) override;
     void Drop(TClient client) override;
-    void MatchOver(const std::vector<TMatchResult>& results) override;
+    void MatchOver(uint64_t match, const std::vector<TMatchResult>& results) override;
 
     const TRoomServerConfig& config_;
     TStore& store_;
+    TPrizeOutbox& prizes_;
+    std::string run_; // this run of the server, random: the first part of its prizes' keys
     const TQuestionPool& pool_;
     TLoginDesk& desk_;
     TPakAES cipher_; // every connection of a room server speaks under the same key
@@ -63,4 +71,28 @@ class TRoomServer : public TFrameHandler, private THallOutput {
     std::map<TClient, int32_t> loggedIn_;           // and their accounts
     std::set<TClient> checking_;                    // whose password is being checked
     THall hall_;
+};
+
+// Room servers' places in a shared store's list: announced at once, every 10 s after, and
+// taken out when they stop, from a thread of its own since the store may be slow or away.
+class TAnnouncer {
+  public:
+    TAnnouncer(TStore& store, std::vector<std::function<TLiveRoomServer()>> servers);
+    ~TAnnouncer();
+    TAnnouncer(const TAnnouncer&) = delete;
+    TAnnouncer& operator=(const TAnnouncer&) = delete;
+    // The servers leave the list.
+    void Stop();
+
+    static constexpr auto kEvery = std::chrono::seconds(10);
+
+  private:
+    void Run();
+
+    TStore& store_;
+    std::vector<std::function<TLiveRoomServer()>> servers_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
 };

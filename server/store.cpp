@@ -4,10 +4,8 @@
 #include "store.h"
 
 #include "cipher.h"
+#include "storecommon.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -20,16 +18,7 @@
 
 namespace {
 
-// The player reads these as "ERRO: " + reason + "!"; Windows-1252 like every text he sees.
-const char* const kLoginTaken = "Esta conta j\xE1 existe";
-const char* const kNickTaken = "Este apelido j\xE1 est\xE1 em uso";
-const char* const kStoreFailed = "Erro no servidor, tente mais tarde";
-
-constexpr uint64_t kScryptR = 8;
-constexpr uint64_t kScryptP = 1;
-constexpr uint64_t kScryptMaxMemory = 64u << 20;
-constexpr size_t kSaltSize = 16;
-constexpr size_t kHashSize = 32;
+using namespace storecommon;
 
 const char* const kSchema = R"(
 CREATE TABLE IF NOT EXISTS accounts (
@@ -54,41 +43,13 @@ CREATE TABLE IF NOT EXISTS prizes (
     total INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS prizes_by_total ON prizes(total);
+CREATE TABLE IF NOT EXISTS prizes_kept (
+    key TEXT PRIMARY KEY,
+    player INTEGER NOT NULL REFERENCES accounts(id),
+    prize INTEGER NOT NULL,
+    kept TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now'))
+);
 )";
-
-std::optional<std::string> PasswordHash(const std::string& passwordDigest, const std::string& salt,
-                                        uint64_t work) {
-    std::string hash(kHashSize, '\0');
-    if (EVP_PBE_scrypt(passwordDigest.data(), passwordDigest.size(),
-                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), work, kScryptR,
-                       kScryptP, kScryptMaxMemory, reinterpret_cast<unsigned char*>(hash.data()),
-                       hash.size()) != 1)
-        return std::nullopt;
-    return hash;
-}
-
-// Nicks are unique regardless of case; SQLite's NOCASE folds ASCII only, and nicks are
-// Windows-1252, so the key folds the accented letters too.
-std::string NickKey(const std::string& nick) {
-    std::string key = nick;
-    for (char& c : key) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-            c = static_cast<char>(u + 0x20);
-        else if (u == 0x8A || u == 0x8C || u == 0x8E)
-            c = static_cast<char>(u + 0x10);
-        else if (u == 0x9F)
-            c = static_cast<char>(0xFF);
-    }
-    return key;
-}
-
-// Digests come as upper-case hex; a client that sends lower case means the same login.
-std::string UpperHex(std::string digest) {
-    for (char& c : digest)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    return digest;
-}
 
 class TStatement {
   public:
@@ -141,11 +102,8 @@ class TSqliteStore : public TStore {
             if (reason) *reason = why;
             return std::nullopt;
         };
-        std::string salt(kSaltSize, '\0');
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
-            return fail(kStoreFailed);
-        const auto hash = PasswordHash(MD5Hex(account.password), salt, work_);
-        if (!hash) return fail(kStoreFailed);
+        const auto password = NewPassword(account.password, work_);
+        if (!password) return fail(kStoreFailed);
 
         const std::string loginDigest = MD5Hex(account.login);
         const std::string nickKey = NickKey(account.nick);
@@ -154,8 +112,12 @@ class TSqliteStore : public TStore {
                           "INSERT INTO accounts (login, login_digest, nick, nick_key, salt, password_hash, "
                           "work, sex, birth_date, email, city, state, country) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.Bind(account.login).Bind(loginDigest).Bind(account.nick).Bind(nickKey).BindBlob(salt);
-        insert.BindBlob(*hash)
+        insert.Bind(account.login)
+            .Bind(loginDigest)
+            .Bind(account.nick)
+            .Bind(nickKey)
+            .BindBlob(password->salt);
+        insert.BindBlob(password->hash)
             .Bind(static_cast<int64_t>(work_))
             .Bind(account.sex)
             .Bind(account.birthDate)
@@ -171,39 +133,54 @@ class TSqliteStore : public TStore {
         return fail(kStoreFailed);
     }
 
-    std::optional<TAccount> Login(const std::string& loginDigest,
-                                  const std::string& passwordDigest) override {
-        std::optional<TAccount> account;
-        std::string salt(kSaltSize, '\0'), stored;
-        uint64_t work = work_;
+    std::optional<TAccount> Login(const std::string& loginDigest, const std::string& passwordDigest,
+                                  bool* failed) override {
+        std::optional<TStoredLogin> found;
         {
             std::lock_guard lock(mutex_);
             TStatement select(
                 db_,
                 "SELECT id, login, nick, salt, password_hash, work FROM accounts WHERE login_digest = ?");
             select.Bind(UpperHex(loginDigest));
-            if (select.Step() == SQLITE_ROW) {
-                account = TAccount{static_cast<int32_t>(select.Int(0)), select.Bytes(1), select.Bytes(2)};
-                salt = select.Bytes(3);
-                stored = select.Bytes(4);
-                work = static_cast<uint64_t>(select.Int(5));
-            }
+            const int rc = select.Step();
+            if (rc == SQLITE_ROW)
+                found = TStoredLogin{{static_cast<int32_t>(select.Int(0)), select.Bytes(1), select.Bytes(2)},
+                                     select.Bytes(3),
+                                     select.Bytes(4),
+                                     static_cast<uint64_t>(select.Int(5))};
+            else if (rc != SQLITE_DONE && failed)
+                *failed = true;
         }
-        // An unknown login costs the same hash as a known one, so the answer's time does
-        // not tell which logins exist.
-        const auto hash = PasswordHash(passwordDigest, salt, work);
-        if (!account || !hash || hash->size() != stored.size() ||
-            CRYPTO_memcmp(hash->data(), stored.data(), stored.size()) != 0)
-            return std::nullopt;
-        return account;
+        return CheckPassword(found, passwordDigest, work_);
     }
 
-    bool AddPrize(int32_t player, int64_t prize) override {
-        if (prize < 0) return false;
+    TWritten AddPrizes(const std::vector<TPrize>& prizes) override {
+        for (const auto& p : prizes)
+            if (p.prize < 0) return TWritten::Refused;
         std::lock_guard lock(mutex_);
-        TStatement upsert(db_, "INSERT INTO prizes (player, total) VALUES (?, ?) "
-                               "ON CONFLICT(player) DO UPDATE SET total = total + excluded.total");
-        return upsert.Bind(player).Bind(prize).Step() == SQLITE_DONE;
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return TWritten::Failed;
+        TWritten written = TWritten::Kept;
+        for (const auto& p : prizes) {
+            // The key's row first: a prize kept before adds nothing.
+            TStatement keep(db_, "INSERT OR IGNORE INTO prizes_kept (key, player, prize) VALUES (?, ?, ?)");
+            int rc = keep.Bind(p.key).Bind(p.player).Bind(p.prize).Step();
+            if (rc == SQLITE_DONE && sqlite3_changes(db_) == 1) {
+                TStatement upsert(db_, "INSERT INTO prizes (player, total) VALUES (?, ?) "
+                                       "ON CONFLICT(player) DO UPDATE SET total = total + excluded.total");
+                rc = upsert.Bind(p.player).Bind(p.prize).Step();
+            }
+            if (rc != SQLITE_DONE) {
+                written = (rc & 0xFF) == SQLITE_CONSTRAINT ? TWritten::Refused : TWritten::Failed;
+                break;
+            }
+        }
+        const char* end = written == TWritten::Kept ? "COMMIT" : "ROLLBACK";
+        if (sqlite3_exec(db_, end, nullptr, nullptr, nullptr) != SQLITE_OK && written == TWritten::Kept) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            written = TWritten::Failed;
+        }
+        return written;
     }
 
     int32_t Ranking(int32_t player) override {
@@ -269,4 +246,40 @@ std::unique_ptr<TStore> OpenSqliteStore(const std::string& fileName, std::string
         return nullptr;
     }
     return std::make_unique<TSqliteStore>(db, work);
+}
+
+bool ReadSqliteAccounts(const std::string& fileName, std::vector<TStoredAccount>* accounts,
+                        std::string* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto fail = [&] {
+        if (error) *error = fileName + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return false;
+    };
+    if (rc != SQLITE_OK) return fail();
+    sqlite3_busy_timeout(db, 5000);
+    {
+        TStatement select(db, "SELECT a.id, a.login, a.nick, a.sex, a.birth_date, a.email, a.city, a.state, "
+                              "a.country, a.salt, a.password_hash, a.work, a.created, COALESCE(p.total, 0) "
+                              "FROM accounts a LEFT JOIN prizes p ON p.player = a.id ORDER BY a.id");
+        while ((rc = select.Step()) == SQLITE_ROW) {
+            TStoredAccount a;
+            a.id = static_cast<int32_t>(select.Int(0));
+            a.data = {select.Bytes(1), {},
+                      select.Bytes(2), select.Bytes(3),
+                      select.Bytes(4), select.Bytes(5),
+                      select.Bytes(6), select.Bytes(7),
+                      select.Bytes(8)};
+            a.salt = select.Bytes(9);
+            a.passwordHash = select.Bytes(10);
+            a.work = static_cast<uint64_t>(select.Int(11));
+            a.created = select.Bytes(12);
+            a.total = select.Int(13);
+            accounts->push_back(std::move(a));
+        }
+        if (rc != SQLITE_DONE) return fail();
+    }
+    sqlite3_close_v2(db);
+    return true;
 }

@@ -20,7 +20,7 @@ struct TChecked : THallOutput {
         if (code != 23 && NoticeByCode(code) && !ReadBody(*NoticeByCode(code), body, false)) std::abort();
     }
     void Drop(TClient client) override { dropped.push_back(client); }
-    void MatchOver(const std::vector<TMatchResult>& results) override {
+    void MatchOver(uint64_t, const std::vector<TMatchResult>& results) override {
         for (const auto& r : results)
             if (r.prize < 0 || r.prize > kMillion) std::abort();
     }

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -74,6 +75,10 @@ class Server {
         if (fs::exists(dir / "data" / "server.cfg"))
             arguments.insert(arguments.end(), {"--config", (dir / "data" / "server.cfg").string()});
         port = FreePorts();
+        // A room server alone takes the port given; otherwise the room server is on the next.
+        const auto role = std::find(arguments.begin(), arguments.end(), "--role");
+        const bool roomOnly = role != arguments.end() && role + 1 != arguments.end() && role[1] == "room";
+        roomPort = roomOnly ? port : static_cast<uint16_t>(port + 1);
         arguments.insert(arguments.begin(),
                          {"--data", (dir / "data").string(), "--port", std::to_string(port)});
         pid_ = fork();
@@ -91,10 +96,14 @@ class Server {
             execv(QUIBO_SERVER, argv.data());
             _exit(127);
         }
-        // Up when the account port takes a connection.
+        // Up when its first port takes a connection.
         for (int i = 0; i < 200; ++i) {
             TScripted probe;
-            if (probe.Connect(port, Secrets().AccountServerKey)) return;
+            if (probe.Connect(port, roomOnly ? Secrets().RoomServerKey : Secrets().AccountServerKey)) return;
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         ADD_FAILURE() << "the server did not start: " << ReadFile(dir / "server.log");
@@ -118,7 +127,7 @@ class Server {
     std::string Log() const { return ReadFile(dir / "server.log"); }
 
     fs::path dir;
-    uint16_t port = 0;
+    uint16_t port = 0, roomPort = 0;
 
   private:
     pid_t pid_ = 0;
@@ -170,13 +179,16 @@ struct RoomPlayer {
 };
 
 // Makes the account (when `make`) and logs it into the room server.
-inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::string& login,
-                            const std::string& nick, bool make = true, const char* from = "127.0.0.1") {
+// Makes the account on the account server of `accounts` (when `make`) and logs it into the
+// room server of `rooms`.
+inline bool EnterRoomServerOf(const Server& accounts, const Server& rooms, RoomPlayer& p,
+                              const std::string& login, const std::string& nick, bool make = true,
+                              const char* from = "127.0.0.1") {
     const std::string password = login.substr(0, 8) + "#1";
     if (make &&
-        Ask(server.port, TMessageId::RegisterRequest, Registration(login, nick, password), from).first != 2)
+        Ask(accounts.port, TMessageId::RegisterRequest, Registration(login, nick, password), from).first != 2)
         return false;
-    if (!p.tcp.Connect(static_cast<uint16_t>(server.port + 1), Secrets().RoomServerKey, from)) return false;
+    if (!p.tcp.Connect(rooms.roomPort, Secrets().RoomServerKey, from)) return false;
     p.tcp.Send(TMessageId::RoomLoginRequest,
                {std::string("token"), MD5Hex(login), MD5Hex(password),
                 std::string("0F1E2D3C4B5A69788796A5B4C3D2E1F0"), std::string("0"), int64_t{0}});
@@ -187,6 +199,11 @@ inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::stri
     p.nick = login_->Text(2);
     p.ranking = login_->Number(4);
     return p.tcp.Next().has_value(); // the catalogue
+}
+
+inline bool EnterRoomServer(const Server& server, RoomPlayer& p, const std::string& login,
+                            const std::string& nick, bool make = true, const char* from = "127.0.0.1") {
+    return EnterRoomServerOf(server, server, p, login, nick, make, from);
 }
 
 // A package of the tests whose question texts say which answer is right, so players can be

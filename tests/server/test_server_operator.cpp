@@ -190,14 +190,16 @@ TEST(ServerOperator, HelpPrintsTheUsageAndEnds) {
     const auto [status, usage] = RunServer("--help");
     EXPECT_EQ(status, 0) << usage;
     // Every option and every setting of the config file.
-    for (const char* word : {"quibo-server",    "--config FILE",   "--data DIR",
-                             "--port N",        "--check-config",  "--help",
-                             "PublicHost",      "AccountPort",     "RoomServer",
-                             "DataFolder",      "PackagesFolder",  "OfferPackage",
-                             "OfferFolder",     "OfferSigningKey", "AccountServerKey",
-                             "RoomServerKey",   "QuestionKey",     "ConnectionsPerAddress",
-                             "MaxConnections",  "RoomsPerAddress", "RegistrationsPerHour",
-                             "FramesPerSecond", "PasswordWork"})
+    for (const char* word : {"quibo-server",     "--config FILE",      "--data DIR",
+                             "--port N",         "--check-config",     "--help",
+                             "PublicHost",       "AccountPort",        "RoomServer",
+                             "DataFolder",       "PackagesFolder",     "OfferPackage",
+                             "OfferFolder",      "OfferSigningKey",    "AccountServerKey",
+                             "RoomServerKey",    "QuestionKey",        "ConnectionsPerAddress",
+                             "MaxConnections",   "RoomsPerAddress",    "RegistrationsPerHour",
+                             "FramesPerSecond",  "PasswordWork",       "--role ROLE",
+                             "--name NAME",      "--public-host HOST", "--database URL",
+                             "--migrate-to URL", "Database",           "Role"})
         EXPECT_NE(usage.find(word), std::string::npos) << word << " in:\n" << usage;
     // An unknown option is still refused.
     EXPECT_EQ(RunServer("--hepl").first, 2);

@@ -27,3 +27,7 @@ quibo_test(test_match_rules LABEL unit SOURCES server/test_match_rules.cpp LIBS 
 quibo_test(test_server_abuse LABEL net SOURCES server/test_server_abuse.cpp LIBS protocol questions)
 add_dependencies(test_server_abuse quibo-server)
 target_compile_definitions(test_server_abuse PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
+# Account and room servers as processes of their own on a PostgreSQL cluster the test starts.
+quibo_test(test_server_cluster LABEL net SOURCES server/test_server_cluster.cpp LIBS protocol questions)
+add_dependencies(test_server_cluster quibo-server)
+target_compile_definitions(test_server_cluster PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>")
