@@ -7,6 +7,11 @@
 // fan-out and the server's memory around it); then the frame codec's throughput against
 // OpenSSL's raw cipher on the same frames.
 //   bench_server [--players N,N...] [--seconds S] [--abuse]   (default 1000,10000 and 30 s)
+// Built as bench_cluster, the same load on two account servers and three room servers, each a
+// process of its own, on a PostgreSQL cluster the benchmark starts, with a generator process
+// for each room server; beside today's single process with SQLite as the reference, and the
+// registrations and logins a second at the production password cost.
+//   bench_cluster [--players N,N...] [--seconds S]   (default 10000,20000 and 30 s)
 #include "catalogue.h"
 #include "cipher.h"
 #include "frame.h"
@@ -14,6 +19,7 @@
 #include "record.h"
 #include "settings.h"
 
+#include "server/pgcluster.h"
 #include "server/scripted.h"
 
 #include <arpa/inet.h>
@@ -30,12 +36,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -53,19 +61,24 @@ namespace {
 
 constexpr int kRoomSize = 8;
 
-pid_t serverPid = 0; // the server under test, which a failure must not leave behind
+// The servers under test and the database, which a failure must not leave behind.
+std::vector<pid_t> serverPids;
+pgcluster::Cluster* database = nullptr;
 
 void Die(const std::string& why) {
     std::fprintf(stderr, "bench_server: %s\n", why.c_str());
-    if (serverPid > 0) kill(serverPid, SIGKILL);
+    for (pid_t pid : serverPids)
+        kill(pid, SIGKILL);
+    if (database) database->Stop();
     std::exit(1);
 }
 
 // --- the server process ------------------------------------------------------------------
 
+// `port`: the account server's; `roomPort`: the room server's.
 struct Server {
     pid_t pid = 0;
-    uint16_t port = 0;
+    uint16_t port = 0, roomPort = 0;
     fs::path dir;
 };
 
@@ -92,38 +105,73 @@ void WritePackage(const fs::path& folder) {
     std::ofstream(folder / "carga.zqp", std::ios::binary) << text;
 }
 
-// `realWork`: new accounts' passwords cost what they cost on a real server, not the
-// cheapest hash.
-Server StartServer(int players, bool realWork) {
+// A server process started with the arguments and a config file of `settings`, in a folder
+// of its own named `name`, with the load's question package; up when `port` takes
+// connections.
+Server StartProcess(const std::string& name, const std::string& settings, std::vector<std::string> arguments,
+                    uint16_t port) {
     Server s;
-    s.dir = fs::temp_directory_path() /
-            ("bench-server-" + std::to_string(getpid()) + "-" + std::to_string(players));
+    s.dir = fs::temp_directory_path() / ("bench-server-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(s.dir);
     WritePackage(s.dir / "data" / "packages");
     const fs::path config = s.dir / "server.cfg";
-    std::ofstream(config) << "ConnectionsPerAddress = " << players + 100 << "\nRoomsPerAddress = " << players
-                          << "\nRegistrationsPerHour = " << players + 100 << "\nFramesPerSecond = 1000\n"
-                          << (realWork ? "" : "PasswordWork = 1024\n");
+    std::ofstream(config) << settings;
     chmod(config.c_str(), 0600);
-    s.port = static_cast<uint16_t>(30000 + getpid() % 20000);
-    serverPid = s.pid = fork();
+    arguments.insert(arguments.begin(), {"--config", config.string(), "--data", (s.dir / "data").string()});
+    s.pid = fork();
     if (s.pid == 0) {
         const int log = open((s.dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 2);
-        const std::string port = std::to_string(s.port);
-        execl(QUIBO_SERVER, QUIBO_SERVER, "--config", config.c_str(), "--data", (s.dir / "data").c_str(),
-              "--port", port.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(QUIBO_SERVER)};
+        for (auto& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(QUIBO_SERVER, argv.data());
         _exit(127);
     }
+    serverPids.push_back(s.pid);
     for (int i = 0; i < 400; ++i) {
-        const int fd = ConnectLoopback(s.port);
+        const int fd = ConnectLoopback(port);
         if (fd >= 0) {
             close(fd);
             return s;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    Die("the server did not start");
+    Die("the server " + name + " did not start");
+    return s;
+}
+
+void StopProcess(const Server& s) {
+    kill(s.pid, SIGTERM);
+    waitpid(s.pid, nullptr, 0);
+    std::erase(serverPids, s.pid);
+    fs::remove_all(s.dir);
+}
+
+// Ports of the servers under test: below the range the system takes the clients' own ports
+// from (32768 on), which tens of thousands of connections use up.
+uint16_t BasePort() {
+    return static_cast<uint16_t>(20000 + getpid() % 1000 * 12);
+}
+
+// The limits of a server that all the load's players reach from one address; `realWork`: new
+// accounts' passwords cost what they cost on a real server, not the cheapest hash.
+std::string LoadSettings(int players, bool realWork) {
+    return "ConnectionsPerAddress = " + std::to_string(players + 100) +
+           "\nRoomsPerAddress = " + std::to_string(players) +
+           "\nRegistrationsPerHour = " + std::to_string(players + 100) +
+           "\nMaxConnections = " + std::to_string(players + 500) + "\nFramesPerSecond = 1000\n" +
+           (realWork ? "" : "PasswordWork = 1024\n");
+}
+
+// Today's single process: the account server and one room server on the next port.
+Server StartServer(int players, bool realWork) {
+    const uint16_t port = BasePort();
+    Server s = StartProcess(std::to_string(players), LoadSettings(players, realWork),
+                            {"--port", std::to_string(port)}, port);
+    s.port = port;
+    s.roomPort = static_cast<uint16_t>(port + 1);
     return s;
 }
 
@@ -246,7 +294,7 @@ bool Register(const Server& server, const std::string& login, int n, const char*
 
 // The room server's login, the catalogue read.
 bool RoomLogin(const Server& server, const std::string& login, int n, const char* from, Client& c) {
-    c.fd = ConnectLoopback(static_cast<uint16_t>(server.port + 1), from);
+    c.fd = ConnectLoopback(server.roomPort, from);
     c.reader = TFrameReader();
     if (c.fd < 0 || !SendTo(c.fd, RoomCipher(), M::RoomLoginRequest,
                             {std::string("t"), MD5Hex(login), MD5Hex(PasswordOf(n)), std::string("k"),
@@ -433,20 +481,28 @@ struct Result {
     long rssBefore = 0, rssPeak = 0, rssAfter = 0;
 };
 
-Result RunLoad(int players, int seconds, bool abused) {
-    Result result;
-    result.players = players;
-    const Server server = StartServer(players, abused);
-    const long rssBefore = ServerRssKb(server.pid);
-    const auto setupStart = Clock::now();
+// The players' side of a run: `players` players (the load's logins from `first` on) make their
+// accounts on the account server, log into the room server, sit in rooms of eight and play
+// matches for `seconds` after a warm-up of 10 s: the time from each answer to its AnswerResult
+// at every player of the room, and the messages sent and received meanwhile. `seated` runs
+// once everyone sits, `warmedUp` when the measured time begins.
+struct Played {
+    std::vector<double> latencies; // ms
+    size_t messages = 0;
+    double setupSeconds = 0;
+};
 
+Played Play(const Server& server, int first, int players, int seconds, const std::function<void()>& seated,
+            const std::function<void()>& warmedUp) {
+    Played played;
+    const auto setupStart = Clock::now();
     std::vector<Client> clients(static_cast<size_t>(players));
     std::vector<std::thread> threads;
     std::atomic<int> failed{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int n = t; n < players; n += 4)
-                if (!Enter(server, n, clients[static_cast<size_t>(n)])) ++failed;
+                if (!Enter(server, first + n, clients[static_cast<size_t>(n)])) ++failed;
         });
     for (auto& t : threads)
         t.join();
@@ -473,11 +529,8 @@ Result RunLoad(int players, int seconds, bool abused) {
                          !AwaitCode(c.fd, c.reader, RoomCipher(), CodeOf(M::JoinRoomReply))))
             Die("a player could not join his room");
     }
-    std::unique_ptr<TAbuse> abuse;
-    if (abused) abuse = std::make_unique<TAbuse>(server);
-    result.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
-    const long rssConnected = ServerRssKb(server.pid);
-    result.kbPerConnection = static_cast<double>(rssConnected - rssBefore) / players;
+    played.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+    if (seated) seated();
 
     // Everyone ready; owners start when told they may; answers after some thought.
     const int ep = epoll_create1(0);
@@ -496,20 +549,17 @@ Result RunLoad(int players, int seconds, bool abused) {
 
     const auto warm = start + std::chrono::seconds(10);
     const auto end = warm + std::chrono::seconds(seconds);
-    std::vector<double> latencies;
-    size_t messages = 0;
-    double cpuAtWarm = -1;
+    std::vector<double>& latencies = played.latencies;
+    size_t& messages = played.messages;
+    bool warmed = false;
     std::vector<epoll_event> events(1024);
     while (Clock::now() < end) {
         const auto now = Clock::now();
-        if (cpuAtWarm < 0 && now >= warm) {
-            cpuAtWarm = ServerCpuSeconds(server.pid);
+        if (!warmed && now >= warm) {
+            warmed = true;
             messages = 0;
             latencies.clear();
-            if (abuse) {
-                result.rssBefore = ServerRssKb(server.pid);
-                abuse->Start();
-            }
+            if (warmedUp) warmedUp();
         }
         while (!timers.empty() && timers.top().at <= now) {
             const Timer t = timers.top();
@@ -570,6 +620,35 @@ Result RunLoad(int players, int seconds, bool abused) {
             }
         }
     }
+    for (auto& c : clients)
+        close(c.fd);
+    close(ep);
+    return played;
+}
+
+Result RunLoad(int players, int seconds, bool abused) {
+    Result result;
+    result.players = players;
+    const Server server = StartServer(players, abused);
+    const long rssBefore = ServerRssKb(server.pid);
+    std::unique_ptr<TAbuse> abuse;
+    double cpuAtWarm = 0;
+    Played played = Play(
+        server, 0, players, seconds,
+        [&] {
+            if (abused) abuse = std::make_unique<TAbuse>(server);
+            result.kbPerConnection = static_cast<double>(ServerRssKb(server.pid) - rssBefore) / players;
+        },
+        [&] {
+            cpuAtWarm = ServerCpuSeconds(server.pid);
+            if (abuse) {
+                result.rssBefore = ServerRssKb(server.pid);
+                abuse->Start();
+            }
+        });
+    result.setupSeconds = played.setupSeconds;
+    std::vector<double>& latencies = played.latencies;
+    const size_t messages = played.messages;
     const double cpu = ServerCpuSeconds(server.pid) - cpuAtWarm;
     if (abuse) {
         abuse->Stop();
@@ -591,13 +670,218 @@ Result RunLoad(int players, int seconds, bool abused) {
         result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     }
     result.cpuPerThousand = messages ? cpu * 1000.0 / static_cast<double>(messages) * 1000.0 : 0; // ms
-    kill(server.pid, SIGTERM);
-    for (auto& c : clients)
-        close(c.fd);
-    close(ep);
-    waitpid(server.pid, nullptr, 0);
-    fs::remove_all(server.dir);
+    StopProcess(server);
     return result;
+}
+
+// --- the same load on servers of their own and PostgreSQL --------------------------------
+
+pid_t ParentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The database's processes: the postmaster of the cluster and every backend it started.
+double DatabaseCpuSeconds(const fs::path& dataFolder) {
+    std::ifstream pidFile(dataFolder / "postmaster.pid");
+    pid_t postmaster = 0;
+    pidFile >> postmaster;
+    if (postmaster <= 0) return 0;
+    double seconds = ServerCpuSeconds(postmaster);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid > 0 && ParentOf(pid) == postmaster) seconds += ServerCpuSeconds(pid);
+    }
+    return seconds;
+}
+
+double CpuSeconds(const std::vector<Server>& servers) {
+    double seconds = 0;
+    for (const auto& s : servers)
+        seconds += ServerCpuSeconds(s.pid);
+    return seconds;
+}
+
+struct Rates {
+    double registrations = 0, logins = 0; // a second
+};
+
+// New accounts, then logins of them, at the cost of the account servers' hashes: 8 at a time,
+// each from an address of its own, spread over the account servers.
+Rates MeasureRates(const std::vector<Server>& accounts) {
+    constexpr int kThreads = 8, kEach = 8;
+    std::atomic<int> failed{0};
+    const auto run = [&](bool login) {
+        const auto t0 = Clock::now();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const int n = t * kEach + i;
+                    const Server& a = accounts[static_cast<size_t>(n) % accounts.size()];
+                    const std::string from = "127.3." + std::to_string(login) + "." + std::to_string(n + 1);
+                    const std::string name = LoginOf("taxa", n);
+                    const bool ok = login ? AskAccounts(a, from.c_str(), M::LoginRequest,
+                                                        {std::string("A"), std::string("t"), MD5Hex(name),
+                                                         MD5Hex(PasswordOf(n)), std::string("k")})
+                                          : Register(a, name, n, from.c_str());
+                    failed += !ok;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        return kThreads * kEach / std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    Rates rates;
+    rates.registrations = run(false);
+    rates.logins = run(true);
+    if (failed > 0) Die(std::to_string(failed) + " registrations or logins failed");
+    return rates;
+}
+
+struct ClusterResult {
+    double p50 = 0, p99 = 0;
+    size_t answers = 0, messages = 0;
+    double kbPerConnection = 0, setupSeconds = 0;
+    double serversCpu = 0, databaseCpu = 0; // seconds over the measured time
+    double loadCpu = 0;                     // and the generators'
+    Rates rates;
+};
+
+// Two account servers and three room servers as processes of their own on one PostgreSQL
+// cluster, and a generator process for each room server with a third of the players.
+ClusterResult RunCluster(int players, int seconds) {
+    pgcluster::Cluster pg;
+    if (!pg.Ok()) Die(pg.Error());
+    database = &pg;
+    if (!pg.Sql("CREATE DATABASE carga") ||
+        !pg.Sql("REVOKE ALL ON DATABASE carga FROM PUBLIC; GRANT CONNECT ON DATABASE carga TO quibo; "
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC; CREATE SCHEMA quibo AUTHORIZATION quibo; "
+                "ALTER DATABASE carga SET search_path = quibo",
+                "carga"))
+        Die("the database was not made: " + pg.Output());
+    const std::string shared = "Database = " + pg.Url("carga") + "\n";
+    const uint16_t base = BasePort();
+    const auto startAccounts = [&](bool realWork, int first) {
+        std::vector<Server> accounts;
+        for (int i = 0; i < 2; ++i) {
+            const uint16_t port = static_cast<uint16_t>(base + first + i);
+            accounts.push_back(StartProcess("conta" + std::to_string(first + i),
+                                            LoadSettings(players, realWork) + shared + "Role = account\n",
+                                            {"--port", std::to_string(port)}, port));
+            accounts.back().port = port;
+        }
+        return accounts;
+    };
+    std::vector<Server> accounts = startAccounts(false, 0), rooms;
+    constexpr int kRoomServers = 3;
+    for (int g = 0; g < kRoomServers; ++g) {
+        const uint16_t port = static_cast<uint16_t>(base + 10 + g);
+        rooms.push_back(
+            StartProcess("salas" + std::to_string(g),
+                         LoadSettings(players, false) + shared + "Role = room\nPublicHost = 127.0.0.1\n",
+                         {"--name", "Sala " + std::to_string(g + 1), "--port", std::to_string(port)}, port));
+        rooms.back().roomPort = port;
+    }
+    long rssBefore = 0;
+    for (const auto& r : rooms)
+        rssBefore += ServerRssKb(r.pid);
+
+    // Each generator says when its players sit, and starts playing when told.
+    const int each = (players + kRoomServers - 1) / kRoomServers;
+    std::vector<pid_t> generators;
+    std::vector<std::array<int, 2>> ready(kRoomServers), go(kRoomServers);
+    const fs::path results = fs::temp_directory_path() / ("bench-cluster-" + std::to_string(getpid()));
+    for (int g = 0; g < kRoomServers; ++g) {
+        if (pipe(ready[g].data()) != 0 || pipe(go[g].data()) != 0) Die("no pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Server target = rooms[static_cast<size_t>(g)];
+            target.port = accounts[static_cast<size_t>(g) % accounts.size()].port;
+            const int count = std::min(each, players - g * each);
+            const Played played = Play(
+                target, g * each, count, seconds,
+                [&] {
+                    char c = 'S';
+                    if (write(ready[g][1], &c, 1) != 1 || read(go[g][0], &c, 1) != 1) _exit(1);
+                },
+                nullptr);
+            std::ofstream out(results.string() + "-" + std::to_string(g));
+            out << played.messages << " " << played.setupSeconds;
+            for (double l : played.latencies)
+                out << " " << l;
+            out.close();
+            _exit(out ? 0 : 1);
+        }
+        generators.push_back(pid);
+    }
+    ClusterResult result;
+    for (int g = 0; g < kRoomServers; ++g) {
+        char c = 0;
+        if (read(ready[g][0], &c, 1) != 1) Die("a generator's players could not sit");
+    }
+    long rssSeated = 0;
+    for (const auto& r : rooms)
+        rssSeated += ServerRssKb(r.pid);
+    result.kbPerConnection = static_cast<double>(rssSeated - rssBefore) / players;
+    for (int g = 0; g < kRoomServers; ++g)
+        if (write(go[g][1], "G", 1) != 1) Die("a generator is gone");
+    std::vector<Server> all = accounts;
+    all.insert(all.end(), rooms.begin(), rooms.end());
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::vector<Server> load;
+    for (pid_t pid : generators)
+        load.push_back({pid, 0, 0, {}});
+    const double servers0 = CpuSeconds(all), database0 = DatabaseCpuSeconds(pg.DataDir()),
+                 load0 = CpuSeconds(load);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    result.serversCpu = CpuSeconds(all) - servers0;
+    result.databaseCpu = DatabaseCpuSeconds(pg.DataDir()) - database0;
+    result.loadCpu = CpuSeconds(load) - load0;
+    std::vector<double> latencies;
+    for (int g = 0; g < kRoomServers; ++g) {
+        int status = 0;
+        waitpid(generators[static_cast<size_t>(g)], &status, 0);
+        std::ifstream in(results.string() + "-" + std::to_string(g));
+        double setup = 0;
+        size_t messages = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> messages >> setup))
+            Die("a generator failed");
+        result.messages += messages;
+        result.setupSeconds = std::max(result.setupSeconds, setup);
+        for (double l; in >> l;)
+            latencies.push_back(l);
+        fs::remove(results.string() + "-" + std::to_string(g));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    result.answers = latencies.size();
+    result.p50 = Percentile(latencies, 50);
+    result.p99 = Percentile(latencies, 99);
+
+    // Registrations and logins at the production cost, on account servers that make it.
+    for (const auto& a : accounts)
+        StopProcess(a);
+    accounts = startAccounts(true, 2);
+    result.rates = MeasureRates(accounts);
+    for (const auto& s : accounts)
+        StopProcess(s);
+    for (const auto& s : rooms)
+        StopProcess(s);
+    database = nullptr;
+    return result;
+}
+
+// Registrations and logins at the production cost on today's single process.
+Rates SingleProcessRates() {
+    const Server server = StartServer(100, true);
+    const Rates rates = MeasureRates({server});
+    StopProcess(server);
+    return rates;
 }
 
 // --- the frame codec against the raw cipher ----------------------------------------------
@@ -654,8 +938,58 @@ double CodecRatio() {
 
 } // namespace
 
+// The cluster's run: for each N the single SQLite process as the reference where one
+// generator process can hold its players, then the cluster.
+void RunClusters(const std::vector<int>& counts, int seconds, rlim_t files) {
+    const Rates single = SingleProcessRates();
+    std::printf("one process with SQLite, password cost %llu: %.1f registrations/s, %.1f logins/s\n",
+                static_cast<unsigned long long>(16384), single.registrations, single.logins);
+    std::fflush(stdout);
+    for (int players : counts) {
+        Result reference;
+        if (static_cast<rlim_t>(players) + 64 <= files) {
+            reference = RunLoad(players, seconds, false);
+            std::printf("players %d, one process with SQLite: %zu answers; fan-out p50 %.1f ms, p99 %.1f ms; "
+                        "%.1f KiB per connection\n",
+                        players, reference.answers, reference.p50, reference.p99, reference.kbPerConnection);
+        } else {
+            std::printf(
+                "players %d, one process with SQLite: skipped, one process may have %llu open files\n",
+                players, static_cast<unsigned long long>(files));
+        }
+        std::fflush(stdout);
+        const ClusterResult c = RunCluster(players, seconds);
+        const double cpu = c.serversCpu + c.databaseCpu;
+        std::printf("players %d, 2 account + 3 room servers on PostgreSQL: %zu answers; fan-out p50 %.1f ms, "
+                    "p99 %.1f ms (goal p99 <= 50 ms); %.1f KiB per connection (goal < 12); CPU %.1f s of "
+                    "servers and %.1f s of the database in %d s (database %.0f %%; %.3f ms per 1,000 "
+                    "messages; the load generators %.1f s); password cost %llu: %.1f registrations/s, %.1f "
+                    "logins/s; set-up %.0f s\n",
+                    players, c.answers, c.p50, c.p99, c.kbPerConnection, c.serversCpu, c.databaseCpu, seconds,
+                    cpu > 0 ? 100.0 * c.databaseCpu / cpu : 0.0,
+                    c.messages ? cpu * 1e6 / static_cast<double>(c.messages) : 0.0, c.loadCpu,
+                    static_cast<unsigned long long>(16384), c.rates.registrations, c.rates.logins,
+                    c.setupSeconds);
+        std::printf("ratio cluster_fanout_p99_goal_vs_measured_%d %.2f goal >= 1.00\n", players,
+                    50.0 / std::max(c.p99, 0.1));
+        std::printf("ratio cluster_kib_goal_vs_measured_%d %.2f goal >= 1.00\n", players,
+                    12.0 / std::max(c.kbPerConnection, 0.1));
+        if (reference.answers > 0)
+            std::printf("ratio single_vs_cluster_p99_%d %.2f\n", players,
+                        reference.p99 / std::max(c.p99, 0.1));
+        std::printf("ratio cluster_vs_single_logins %.2f\n", c.rates.logins / std::max(single.logins, 0.1));
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char** argv) {
+#ifdef QUIBO_BENCH_CLUSTER
+    const char* usage = "usage: bench_cluster [--players N,N...] [--seconds S]";
+    std::vector<int> counts = {10000, 20000};
+#else
+    const char* usage = "usage: bench_server [--players N,N...] [--seconds S] [--abuse]";
     std::vector<int> counts = {1000, 10000};
+#endif
     int seconds = 30;
     bool abuse = false;
     for (int i = 1; i < argc; i += 2) {
@@ -664,7 +998,7 @@ int main(int argc, char** argv) {
             abuse = true;
             --i;
         } else if (i + 1 >= argc) {
-            Die("usage: bench_server [--players N,N...] [--seconds S] [--abuse]");
+            Die(usage);
         } else if (option == "--seconds") {
             seconds = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--players") {
@@ -673,7 +1007,7 @@ int main(int argc, char** argv) {
             for (std::string n; std::getline(list, n, ',');)
                 counts.push_back(std::max(kRoomSize, std::atoi(n.c_str())));
         } else {
-            Die("usage: bench_server [--players N,N...] [--seconds S] [--abuse]");
+            Die(usage);
         }
     }
     signal(SIGPIPE, SIG_IGN);
@@ -681,6 +1015,10 @@ int main(int argc, char** argv) {
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
+#ifdef QUIBO_BENCH_CLUSTER
+    RunClusters(counts, seconds, files.rlim_cur);
+    return 0;
+#endif
 
     const double ratio = CodecRatio();
     std::printf("frame codec: %.2f of OpenSSL's raw AES-192 CFB-8 on the same frames (goal 0.80)\n", ratio);

@@ -73,6 +73,7 @@ class Cluster {
     // Why it is not.
     const std::string& Error() const { return error_; }
     uint16_t Port() const { return port_; }
+    fs::path DataDir() const { return dir_ / "db"; }
     // The server's address of database `db`.
     std::string Url(const std::string& db = "quibo") const {
         return "postgresql://quibo:" + std::string(kPassword) + "@127.0.0.1:" + std::to_string(port_) + "/" +

@@ -49,29 +49,31 @@ std::optional<TMessage> LoginReply(const Server& accounts, const std::string& lo
     return code < 0 ? std::nullopt : ReadBody(TMessageId::LoginReply, body, false);
 }
 
-// The server list of a login: "name@port:players" each.
-std::vector<std::string> Listed(const Server& accounts, const std::string& login) {
+// The server list of a login: "name@port:players" each, or "name@port" without `players`.
+std::vector<std::string> Listed(const Server& accounts, const std::string& login, bool players = true) {
     const auto reply = LoginReply(accounts, login);
     std::vector<std::string> servers;
     if (!reply || reply->Marker(0) != kOk) return {"login refused: " + (reply ? reply->Text(1) : "no reply")};
     for (const auto& g : reply->groups)
-        servers.push_back(std::get<std::string>(g[2]) + "@" + std::to_string(std::get<int64_t>(g[1])) + ":" +
-                          std::to_string(std::get<int64_t>(g[3])));
+        servers.push_back(std::get<std::string>(g[2]) + "@" + std::to_string(std::get<int64_t>(g[1])) +
+                          (players ? ":" + std::to_string(std::get<int64_t>(g[3])) : ""));
     return servers;
 }
 
-std::string At(const Server& rooms, const std::string& name, int players) {
-    return name + "@" + std::to_string(rooms.roomPort) + ":" + std::to_string(players);
+std::string At(const Server& rooms, const std::string& name, int players = -1) {
+    return name + "@" + std::to_string(rooms.roomPort) + (players < 0 ? "" : ":" + std::to_string(players));
 }
 
-// Waits up to `seconds` for the list to be `expected`.
+// Waits up to `seconds` for the list to be `expected` (without the players when its entries
+// have none).
 bool ListBecomes(const Server& accounts, const std::string& login, const std::vector<std::string>& expected,
                  int seconds) {
+    const bool players = !expected.empty() && expected[0].find(':') != std::string::npos;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
          std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(250ms))
-        if (Listed(accounts, login) == expected) return true;
-    ADD_FAILURE() << "the list stayed " << testing::PrintToString(Listed(accounts, login)) << ", not "
-                  << testing::PrintToString(expected);
+        if (Listed(accounts, login, players) == expected) return true;
+    ADD_FAILURE() << "the list stayed " << testing::PrintToString(Listed(accounts, login, players))
+                  << ", not " << testing::PrintToString(expected);
     return false;
 }
 
@@ -142,29 +144,47 @@ TEST(Cluster, ThreeProcessesShareTheAccountsTheListAndTheRanking) {
     EXPECT_TRUE(EnterRoomServerOf(accounts, south, again, "brunosilva", "", false));
 }
 
+// The list follows the room servers: one stopped leaves it at once, one killed within 30 s,
+// one started again comes back. A room server killed in the middle of a match drops its
+// players, and the other goes on as if nothing happened.
 TEST(Cluster, TheListHoldsTheRoomServersThatLive) {
     const std::string url = FreshDatabase("c_live");
     Server accounts(AccountServer(url));
-    ASSERT_EQ(
-        Ask(accounts.port, TMessageId::RegisterRequest, Registration("anamaria", "Aninha", "anamaria#1"))
-            .first,
-        2);
     auto north = std::make_unique<Server>(RoomServer(url, "Sala Norte"), WriteTestPackage);
     auto south = std::make_unique<Server>(RoomServer(url, "Sala Sul"), WriteTestPackage);
-    ASSERT_TRUE(
-        ListBecomes(accounts, "anamaria", {At(*north, "Sala Norte", 0), At(*south, "Sala Sul", 0)}, 5));
-    // Stopped, a room server leaves the list at once.
-    const std::string northAt = At(*north, "Sala Norte", 0);
-    EXPECT_EQ(north->Stop(), 0);
-    EXPECT_EQ(Listed(accounts, "anamaria"), std::vector<std::string>{At(*south, "Sala Sul", 0)});
-    // Killed, it is listed no more once its last announcement is 30 s old.
-    const std::string southAt = At(*south, "Sala Sul", 0);
+    RoomPlayer ana, bruno, carla, davi;
+    ASSERT_TRUE(EnterRoomServerOf(accounts, *north, ana, "anamaria", "Aninha"));
+    ASSERT_TRUE(EnterRoomServerOf(accounts, *north, bruno, "brunosilva", "Bruno"));
+    ASSERT_TRUE(EnterRoomServerOf(accounts, *south, carla, "carlasouza", "Carla"));
+    ASSERT_TRUE(EnterRoomServerOf(accounts, *south, davi, "davilima", "Davi"));
+    const std::string northAt = At(*north, "Sala Norte"), southAt = At(*south, "Sala Sul");
+    ASSERT_EQ(Listed(accounts, "anamaria", false), (std::vector<std::string>{northAt, southAt}));
+
+    // The south is killed on its first question: its players' connections drop.
+    const std::vector<RoomPlayer*> south2 = {&carla, &davi};
+    OpenRoom(south2, "Sala que Cai");
+    ASSERT_TRUE(carla.tcp.Send(M::AddPackageRequest, {std::string("c"), kTestPackage}));
+    AllReady(south2);
+    ASSERT_TRUE(carla.tcp.Send(M::StartRequest, Confirm()));
+    ASSERT_TRUE(AllGet(south2, M::QuestionNotice));
     KillOutright(*south);
-    EXPECT_EQ(Listed(accounts, "anamaria"), std::vector<std::string>{southAt});
+    for (RoomPlayer* p : south2) {
+        while (p->tcp.Next(5000)) {
+        }
+        EXPECT_FALSE(p->tcp.Send(M::AnswerRequest, Choice(1)) && p->tcp.Next(1000)) << p->nick;
+    }
+    // The north plays on, and its prizes are kept; the south stays listed for a while.
+    PlayStopAndWrong(ana, bruno, "Sala que Fica");
+    EXPECT_TRUE(ValueBecomes("c_live", "SELECT COUNT(*) FROM prizes", "1", 10));
+    EXPECT_EQ(Listed(accounts, "anamaria", false), (std::vector<std::string>{northAt, southAt}));
+    // Stopped, a room server leaves the list at once; killed, once its last announcement is
+    // 30 s old.
+    EXPECT_EQ(north->Stop(), 0);
+    EXPECT_EQ(Listed(accounts, "anamaria", false), std::vector<std::string>{southAt});
     ASSERT_TRUE(ListBecomes(accounts, "anamaria", {}, 40));
     // Back, it is listed again.
-    north = std::make_unique<Server>(RoomServer(url, "Sala Norte"), WriteTestPackage);
-    EXPECT_TRUE(ListBecomes(accounts, "anamaria", {At(*north, "Sala Norte", 0)}, 5));
+    south = std::make_unique<Server>(RoomServer(url, "Sala Sul"), WriteTestPackage);
+    EXPECT_TRUE(ListBecomes(accounts, "anamaria", {At(*south, "Sala Sul", 0)}, 5));
 }
 
 TEST(Cluster, OfTwoAccountServersRegisteringOneLoginExactlyOneSucceeds) {
