@@ -116,23 +116,21 @@ class TLease {
     TLease& operator=(const TLease&) = delete;
     explicit operator bool() const { return c_ != nullptr; }
 
-    // One statement with text parameters (nothing: NULL); nothing when it failed, with the
-    // reason and the SQLSTATE kept.
+    // One statement with text parameters; nothing when it failed, with the reason and the
+    // SQLSTATE kept. A connection that lay idle while the database went down and came back
+    // fails its first statement before that statement reaches the database: it connects
+    // again and tries once more.
     TResult Run(const char* sql, const std::vector<std::string>& params = {}) {
-        std::vector<const char*> values;
-        for (const auto& p : params)
-            values.push_back(p.c_str());
-        // Without parameters, a statement may be several (the tables' steps).
-        TResult r(params.empty() ? PQexec(c_, sql)
-                                 : PQexecParams(c_, sql, static_cast<int>(values.size()), nullptr,
-                                                values.data(), nullptr, nullptr, 0),
-                  &PQclear);
-        const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-        state_ = r ? Trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : "";
-        constraint_ = r ? Trimmed(PQresultErrorField(r.get(), PG_DIAG_CONSTRAINT_NAME)) : "";
-        error_ = Trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c_));
-        return TResult(nullptr, &PQclear);
+        TResult r = RunOnce(sql, params);
+        if (!r && !used_ && PQstatus(c_) == CONNECTION_BAD) {
+            PQreset(c_);
+            if (PQstatus(c_) == CONNECTION_OK) {
+                used_ = true;
+                return RunOnce(sql, params);
+            }
+        }
+        used_ = true;
+        return r;
     }
     bool Do(const char* sql, const std::vector<std::string>& params = {}) {
         return Run(sql, params) != nullptr;
@@ -149,8 +147,26 @@ class TLease {
     const std::string& Error() const { return error_; }
 
   private:
+    TResult RunOnce(const char* sql, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        for (const auto& p : params)
+            values.push_back(p.c_str());
+        // Without parameters, a statement may be several (the tables' steps).
+        TResult r(params.empty() ? PQexec(c_, sql)
+                                 : PQexecParams(c_, sql, static_cast<int>(values.size()), nullptr,
+                                                values.data(), nullptr, nullptr, 0),
+                  &PQclear);
+        const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        state_ = r ? Trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : "";
+        constraint_ = r ? Trimmed(PQresultErrorField(r.get(), PG_DIAG_CONSTRAINT_NAME)) : "";
+        error_ = Trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c_));
+        return TResult(nullptr, &PQclear);
+    }
+
     TPool& pool_;
     PGconn* c_;
+    bool used_ = false; // a statement was sent on it already
     std::string state_, constraint_, error_;
 };
 

@@ -297,6 +297,13 @@ TEST(PostgresStore, AStoreFindsTheDatabaseAgainWhenItIsBack) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(store->AddPrizes({{"k.1", ana, 1000}}), TStore::TWritten::Kept);
     EXPECT_EQ(Pg().Value("SELECT total FROM prizes", "t_away"), "1000");
+    // Down and up again while the store's connections lay idle: nobody is told to try later.
+    ASSERT_TRUE(Pg().Stop());
+    ASSERT_TRUE(Pg().Start());
+    EXPECT_TRUE(store->Login(MD5Hex("ana"), MD5Hex("senha123"), &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(store->AddPrizes({{"k.2", ana, 500}}), TStore::TWritten::Kept);
+    EXPECT_EQ(store->Ranking(ana), 1);
 }
 
 TEST(PostgresStore, TheLiveListHoldsWhatWasAnnouncedInTheLast30Seconds) {
