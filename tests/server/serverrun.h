@@ -32,10 +32,13 @@ namespace fs = std::filesystem;
 
 namespace serverrun {
 
-// A free port pair: the account server on the first, the room server on the next.
+// A free port pair: the account server on the first, the room server on the next. They lie
+// below the range the system hands out to outgoing connections, so a client of another test
+// cannot take one between this look and the server's bind.
 inline uint16_t FreePorts() {
-    for (int tries = 0; tries < 50; ++tries) {
-        const uint16_t port = static_cast<uint16_t>(20000 + (getpid() * 7 + tries * 131) % 30000);
+    static int tries = 0;
+    for (int left = 50; left > 0; --left, ++tries) {
+        const uint16_t port = static_cast<uint16_t>(10000 + (getpid() * 7 + tries * 131) % 22000);
         bool free = true;
         for (uint16_t p : {port, static_cast<uint16_t>(port + 1)}) {
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -74,41 +77,30 @@ class Server {
         if (prepare) prepare(dir / "data");
         if (fs::exists(dir / "data" / "server.cfg"))
             arguments.insert(arguments.end(), {"--config", (dir / "data" / "server.cfg").string()});
-        port = FreePorts();
         // A room server alone takes the port given; otherwise the room server is on the next.
         const auto role = std::find(arguments.begin(), arguments.end(), "--role");
         const bool roomOnly = role != arguments.end() && role + 1 != arguments.end() && role[1] == "room";
-        roomPort = roomOnly ? port : static_cast<uint16_t>(port + 1);
-        arguments.insert(arguments.begin(),
-                         {"--data", (dir / "data").string(), "--port", std::to_string(port)});
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int log = open((dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(log, 2);
-            if (openFiles > 0) {
-                const rlimit files{openFiles, openFiles};
-                setrlimit(RLIMIT_NOFILE, &files);
-            }
-            std::vector<char*> argv{const_cast<char*>(QUIBO_SERVER)};
-            for (auto& a : arguments)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(QUIBO_SERVER, argv.data());
-            _exit(127);
-        }
-        // Up when its first port takes a connection.
-        for (int i = 0; i < 200; ++i) {
-            TScripted probe;
-            if (probe.Connect(port, roomOnly ? Secrets().RoomServerKey : Secrets().AccountServerKey)) return;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = 0;
+        arguments.insert(arguments.begin(), {"--data", (dir / "data").string(), "--port", ""});
+        // Another process may still bind the port between the look and the server's bind: then
+        // the server tries again on another.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = FreePorts();
+            roomPort = roomOnly ? port : static_cast<uint16_t>(port + 1);
+            arguments[3] = std::to_string(port);
+            if (Launch(arguments, roomOnly, openFiles) ||
+                Log().find("bind: Address already in use") == std::string::npos)
                 break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        ADD_FAILURE() << "the server did not start: " << ReadFile(dir / "server.log");
+        if (pid_ == 0) ADD_FAILURE() << "the server did not start: " << Log();
     }
-    ~Server() { Stop(); }
+    ~Server() {
+        Stop();
+        if (!testing::Test::HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    }
+
     // Asks it to end as a service manager would (or kills it outright with SIGKILL); its exit
     // status.
     int Stop(int signal = SIGTERM) {
@@ -130,6 +122,38 @@ class Server {
     uint16_t port = 0, roomPort = 0;
 
   private:
+    // Starts the process; true once its first port takes a connection, false (and no process)
+    // when it ended first or never answered.
+    bool Launch(std::vector<std::string>& arguments, bool roomOnly, rlim_t openFiles) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int log = open((dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 2);
+            if (openFiles > 0) {
+                const rlimit files{openFiles, openFiles};
+                setrlimit(RLIMIT_NOFILE, &files);
+            }
+            std::vector<char*> argv{const_cast<char*>(QUIBO_SERVER)};
+            for (auto& a : arguments)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(QUIBO_SERVER, argv.data());
+            _exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            TScripted probe;
+            if (probe.Connect(port, roomOnly ? Secrets().RoomServerKey : Secrets().AccountServerKey))
+                return true;
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        Stop(SIGKILL);
+        return false;
+    }
+
     pid_t pid_ = 0;
     int status_ = -1;
     static inline int count_ = 0;
