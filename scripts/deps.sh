@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; only what is missing.
-#   bash scripts/deps.sh [tests]   (tests: also what only the tests use)
+#   bash scripts/deps.sh [tests|package]   (tests: also what only the tests use; package: what
+#   building the Debian packages takes)
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,10 @@ packages=(
   # the fuzz targets: clang's libFuzzer and sanitizers
   clang libclang-rt-14-dev
 )
+# Building and checking the Debian packages (scripts/package.sh; the tests check them too).
+if [[ "${1:-}" == tests || "${1:-}" == package ]]; then
+  packages+=(dpkg-dev lintian desktop-file-utils appstream)
+fi
 if [[ "${1:-}" == tests ]]; then
   # The server's tests start a PostgreSQL cluster of their own in a temporary folder.
   packages+=(postgresql-15)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, then the unit tests and the game server's
-# own tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# own tests again under AddressSanitizer and UndefinedBehaviorSanitizer; the Debian packages are
+# installed and tried on this machine in between.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh" tests
@@ -8,6 +9,9 @@ bash "$root/scripts/deps.sh" tests
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test" -j2
 ctest --test-dir "$root/build/test" -j2 --output-on-failure
+
+# The Debian packages, built from that build, installed, played, upgraded and purged.
+bash "$root/tests/packaging/check.sh" "$root/build/test"
 
 # The database client library keeps some allocations until the process ends.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"

@@ -157,11 +157,14 @@ int main(int argc, char** argv) {
         Log("cannot make the data folder " + config.dataFolder + ": " + ec.message());
         return 1;
     }
-    // The packages of the data folder, and those installed beside the program (the
-    // question bank as package 1).
-    const std::string installed =
-        (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "packages").string();
-    const TQuestionPool pool = TQuestionPool::Read({config.packagesFolder, installed}, config.questionKey);
+    // The packages of the data folder, and those installed with the program (the question
+    // bank as package 1): beside it in a folder of its own, or under share/ when installed
+    // into bin/ of a system's tree.
+    const std::filesystem::path programs = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const TQuestionPool pool =
+        TQuestionPool::Read({config.packagesFolder, (programs / "packages").string(),
+                             (programs.parent_path() / "share" / "quibo-server" / "packages").string()},
+                            config.questionKey);
     const auto& packages = pool.Packages();
     std::unique_ptr<TPackageOffer> offer;
     if (!config.offerFolder.empty() && !(offer = TPackageOffer::Open(config, pool, &error))) {

@@ -115,10 +115,10 @@ std::string RunningCopyText(int languageIndex, const std::string& token, const c
     const std::string t = TrimBlanks(AsciiUpper(token.substr(0, 7)));
     if (languageIndex == 1)
         return "Já há uma versão do " + t +
-               " rodando!\r\rSe esta é uma mensagem inesperada, é possível que\ro Windows tenha travado o "
+               " rodando!\r\rSe esta é uma mensagem inesperada, é possível que\ro sistema tenha travado o "
                "software na memória...\rUma das soluções é reiniciar o seu computador.\r\rObrigado!";
     return englishOpening + t +
-           " running!\r\rIf this is an unexpected message, it is possible the\rWindows has locked the "
+           " running!\r\rIf this is an unexpected message, it is possible the\rsystem has locked the "
            "software in "
            "the memory...\rOne of the solutions is to restart the computer.\r\rThank you!";
 }

@@ -28,7 +28,7 @@ QString AlreadyRunningText(const std::string& matchedEntry) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return QString::fromUtf8("Já há uma versão do ") + FromCp1252(TrimBlanks(name)) +
            QString::fromUtf8(" rodando!\r\rSe esta é uma mensagem inesperada, é possível que\r"
-                             "o Windows tenha travado o software na memória...\r"
+                             "o sistema tenha travado o software na memória...\r"
                              "Uma das soluções é reiniciar o seu computador.\r\rObrigado!");
 }
 

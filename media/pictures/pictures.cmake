@@ -7,7 +7,8 @@ set(QUIBO_PICTURE_SOURCES
     ${QUIBO_PICTURES_DIR}/src/screens.cpp
     ${QUIBO_PICTURES_DIR}/src/buttons.cpp
     ${QUIBO_PICTURES_DIR}/src/values.cpp
-    ${QUIBO_PICTURES_DIR}/src/emblems.cpp)
+    ${QUIBO_PICTURES_DIR}/src/emblems.cpp
+    ${QUIBO_PICTURES_DIR}/src/icons.cpp)
 set(QUIBO_PICTURE_HEADERS
     ${QUIBO_PICTURES_DIR}/src/paint.h
     ${QUIBO_PICTURES_DIR}/src/catalogue.h)
@@ -28,3 +29,20 @@ add_custom_command(
   COMMENT "Drawing the pictures into ${QUIBO_PROGRAM_FOLDER}/images"
   VERBATIM)
 add_custom_target(media_pictures ALL DEPENDS ${QUIBO_PICTURES_STAMP})
+
+# The game's icon for the desktop, at each size it is shipped at, in the hicolor theme's layout:
+# ${QUIBO_ICONS_DIR}/hicolor/<N>x<N>/apps/br.com.quibo.Zanfar2006.png. It goes with the Debian
+# package's desktop entry, not into the program folder, so nothing here installs it.
+set(QUIBO_ICONS_DIR ${CMAKE_BINARY_DIR}/icons CACHE INTERNAL "the desktop icons drawn by media_icons")
+set(QUIBO_ICON_FILES)
+foreach(size 48 64 128 256)
+  list(APPEND QUIBO_ICON_FILES ${QUIBO_ICONS_DIR}/hicolor/${size}x${size}/apps/br.com.quibo.Zanfar2006.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${QUIBO_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:media-pictures> --icons ${QUIBO_ICONS_DIR}
+  DEPENDS media-pictures
+  COMMENT "Drawing the desktop icons into ${QUIBO_ICONS_DIR}"
+  VERBATIM)
+add_custom_target(media_icons ALL DEPENDS ${QUIBO_ICON_FILES})

@@ -169,7 +169,7 @@ TEST(Startup, ASecondCopyIsRefusedAndLeavesTheLogAlone) {
     EXPECT_EQ(RunClient(folder, 800, 600, AnswerMessageBox(folder / "seen.txt")), 0);
     EXPECT_EQ(ReadFile(folder / "seen.txt"), "Já há uma versão do ZANFAR rodando!\n\n"
                                              "Se esta é uma mensagem inesperada, é possível que\n"
-                                             "o Windows tenha travado o software na memória...\n"
+                                             "o sistema tenha travado o software na memória...\n"
                                              "Uma das soluções é reiniciar o seu computador.\n\n"
                                              "Obrigado!");
     EXPECT_EQ(ReadFile(folder / "quibo.log"), logBefore);

@@ -1,7 +1,8 @@
 // The media check: the build's program folder, installed the way a player gets it, holds every
 // file the media manifests (media/<kind>/manifest.txt) list, under the name the programs ask
 // for, and each file is what it claims: sounds that are heard and do not clip, pictures of
-// their size, films the player can open.
+// their size, films the player can open. Beside it, the desktop's icon of the game, drawn
+// for the Debian package and kept out of the program folder.
 //
 // A manifest line is a program-folder name and its expected properties, separated by blanks:
 //   images/main.jpg 800x600      sfx/certa01.wav wav      videos/tvnet.avi 640x480 mgxv
@@ -373,6 +374,51 @@ INSTANTIATE_TEST_SUITE_P(Manifests, MediaKind, testing::Values("pictures", "soun
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// The desktop's icon: at each size the hicolor theme looks it up at, under the name the
+// desktop entry gives, a rounded tile whose corners show the desktop behind it; and nowhere in
+// the program folder, which the updater publishes file by file.
+TEST(DesktopIcon, EverySizeIsThereUnderTheDesktopEntrysName) {
+    std::ifstream entry(fs::path(QUIBO_SOURCE_DIR) / "packaging" / "br.com.quibo.Zanfar2006.desktop");
+    std::string icon;
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+    ASSERT_FALSE(icon.empty()) << "the desktop entry names no icon";
+
+    std::string failures;
+    for (const int size : {48, 64, 128, 256}) {
+        const std::string n = std::to_string(size);
+        const fs::path file =
+            fs::path(QUIBO_ICONS_DIR) / "hicolor" / (n + "x" + n) / "apps" / (icon + ".png");
+        const QImage image(QString::fromStdString(file.string()));
+        std::string problem;
+        if (image.isNull())
+            problem = "missing or not a picture";
+        else if (image.width() != size || image.height() != size)
+            problem = "drawn at " + std::to_string(image.width()) + "x" + std::to_string(image.height());
+        else if (!image.hasAlphaChannel())
+            problem = "no transparency";
+        else {
+            const int last = size - 1;
+            for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+                if (qAlpha(image.pixel(x, y)) != 0) problem = "a corner is not clear";
+            for (const auto& [x, y] :
+                 {std::pair{size / 2, size / 2}, {size / 2, size / 8}, {size / 8, size / 2}})
+                if (qAlpha(image.pixel(x, y)) != 255)
+                    problem = "the tile has a hole at " + std::to_string(x) + "," + std::to_string(y);
+        }
+        std::cout << "  " << (problem.empty() ? "ok    " : "FAILED") << "  " << file.string() << "\n";
+        if (!problem.empty()) failures += "\n  " + file.string() + ": " + problem;
+    }
+    EXPECT_TRUE(failures.empty()) << "icons that fail:" << failures;
+
+    const fs::path programFolder = fs::path(QUIBO_BINARY_DIR) / "programfolder";
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(programFolder, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+        EXPECT_NE(Lower(it->path().filename().string()), Lower(icon + ".png"))
+            << it->path() << ": the desktop icon does not belong in the program folder";
+}
 
 } // namespace
 

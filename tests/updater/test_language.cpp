@@ -87,12 +87,12 @@ TEST(Settings, TheProxyFileKeepsItsSettingsSorted) {
 TEST(Language, TheMessageOfARunningCopyNamesItsToken) {
     EXPECT_EQ(RunningCopyText(1, " quibo"),
               "Já há uma versão do QUIBO rodando!\r\rSe esta é uma mensagem "
-              "inesperada, é possível que\ro Windows tenha travado o software na "
+              "inesperada, é possível que\ro sistema tenha travado o software na "
               "memória...\rUma das soluções é reiniciar o seu computador.\r\rObrigado!");
     // The helper's own English, with the token's first seven characters.
     EXPECT_EQ(
         RunningCopyText(3, "Updater v", "There is alread a version of "),
         "There is alread a version of UPDATER running!\r\rIf this is an unexpected message, it is possible "
-        "the\rWindows has locked the software in the memory...\rOne of the solutions is to restart the "
+        "the\rsystem has locked the software in the memory...\rOne of the solutions is to restart the "
         "computer.\r\rThank you!");
 }

@@ -28,3 +28,10 @@ void AddValues(Catalogue& c);  // value and announcement pictures, cards
 void AddEmblems(Catalogue& c); // studio logos, marks, icons and the small pieces of the screens
 
 Catalogue FullCatalogue();
+
+// The desktop's icon of the game, outside the program folder: the application id names the
+// file, drawn at each size into <folder>/hicolor/<N>x<N>/apps/.
+inline const QString kAppId = QStringLiteral("br.com.quibo.Zanfar2006");
+inline constexpr int kIconSizes[] = {48, 64, 128, 256};
+QImage AppIcon(int size);
+int WriteIcons(const QString& folder); // 0, or 1 after saying what could not be written

@@ -203,35 +203,6 @@ QImage Mossgate() {
     return image;
 }
 
-QImage ProgramIcon() {
-    QImage image = NewImage(256, 256, true);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(8, 8, 240, 240);
-    QRadialGradient g(QPointF(110, 90), 220);
-    g.setColorAt(0, QColor(60, 90, 220));
-    g.setColorAt(0.6, QColor(14, 24, 100));
-    g.setColorAt(1, QColor(4, 6, 30));
-    p.setPen(QPen(pal::gold, 8));
-    p.setBrush(g);
-    p.drawRoundedRect(box, 44, 44);
-    p.save();
-    p.translate(128, 122);
-    p.rotate(-14);
-    p.setPen(QPen(QColor(255, 228, 128, 200), 6));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(-108, -36, 216, 72));
-    p.restore();
-    GoldText(p, QRectF(40, 24, 176, 190), QStringLiteral("Z"), Font(kSans, 200, true, true), Qt::AlignCenter,
-             5);
-    Sparkle(p, QPointF(198, 62), 16, pal::white);
-    QFont y = Font(kSans, 30);
-    y.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    ShadowText(p, QRectF(0, 196, 256, 40), Qt::AlignCenter, QStringLiteral("2006"), y, pal::white);
-    p.end();
-    return image;
-}
-
 // Frame of the countdown gauge: the ring stays open so that the gauge shows through, the
 // middle holds the LED display.
 QImage TimerFrame() {
@@ -481,7 +452,7 @@ void AddEmblems(Catalogue& c) {
     Add(c, "tvnet.jpg", {640, 480}, TvNet);
     Add(c, "brimlow_software.jpg", {640, 480}, Brimlow);
     Add(c, "mossgate_studios.jpg", {640, 480}, Mossgate);
-    Add(c, "quibo.png", {256, 256}, ProgramIcon);
+    Add(c, "quibo.png", {256, 256}, [] { return AppIcon(256); }); // the desktop's icon too
     Add(c, "tempo.png", {120, 120}, TimerFrame);
     Add(c, "resposta_marca.png", {372, 48}, AnswerMark);
     Add(c, "faixa.png", {600, 84}, Banner);

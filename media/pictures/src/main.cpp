@@ -1,7 +1,8 @@
-// media-pictures: draws every picture of the program folder, and lays a folder of pictures on
-// one contact sheet for review.
+// media-pictures: draws every picture of the program folder and the game's icon for the desktop,
+// and lays a folder of pictures on one contact sheet for review.
 //
 //   media-pictures --out FOLDER [--check-manifest FILE]
+//   media-pictures --icons FOLDER
 //   media-pictures --manifest
 //   media-pictures --contact-sheet OUT.png FOLDER [NAME-PART]
 #include "catalogue.h"
@@ -145,6 +146,7 @@ int ContactSheet(const QString& out, const QString& folder, const QString& part)
 
 int Usage() {
     std::fprintf(stderr, "usage: media-pictures --out FOLDER [--check-manifest FILE]\n"
+                         "       media-pictures --icons FOLDER\n"
                          "       media-pictures --manifest\n"
                          "       media-pictures --contact-sheet OUT.png FOLDER [NAME-PART]\n");
     return 2;
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << ManifestText(FullCatalogue());
         return 0;
     }
+    if (args[0] == "--icons" && args.size() == 2) return WriteIcons(args[1]);
     if (args[0] == "--contact-sheet" && (args.size() == 3 || args.size() == 4))
         return ContactSheet(args[1], args[2], args.value(3));
     if (args[0] == "--out" && (args.size() == 2 || (args.size() == 4 && args[2] == "--check-manifest"))) {

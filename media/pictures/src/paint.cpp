@@ -301,6 +301,17 @@ void Sparkle(QPainter& p, const QPointF& c, double radius, const QColor& color) 
     p.restore();
 }
 
+QLinearGradient GoldMetal(const QRectF& box) {
+    QLinearGradient metal(box.topLeft(), box.bottomLeft());
+    metal.setColorAt(0.0, QColor(255, 246, 200));
+    metal.setColorAt(0.38, pal::goldLight);
+    metal.setColorAt(0.50, pal::gold);
+    metal.setColorAt(0.52, QColor(170, 118, 24));
+    metal.setColorAt(0.80, pal::gold);
+    metal.setColorAt(1.0, pal::goldLight);
+    return metal;
+}
+
 void Logo(QPainter& p, const QRectF& r) {
     // Drawn on a 600 x 260 design and scaled into the box.
     const double s = std::min(r.width() / 600, r.height() / 260);
@@ -357,15 +368,8 @@ void Logo(QPainter& p, const QRectF& r) {
     p.drawPath(name.translated(3, 5));
     p.setPen(QPen(QColor(5, 8, 36), 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(name);
-    QLinearGradient metal(b.topLeft(), b.bottomLeft());
-    metal.setColorAt(0.0, QColor(255, 246, 200));
-    metal.setColorAt(0.38, pal::goldLight);
-    metal.setColorAt(0.50, pal::gold);
-    metal.setColorAt(0.52, QColor(170, 118, 24));
-    metal.setColorAt(0.80, pal::gold);
-    metal.setColorAt(1.0, pal::goldLight);
     p.setPen(QPen(QColor(255, 250, 220, 200), 1.2));
-    p.setBrush(metal);
+    p.setBrush(GoldMetal(b));
     p.drawPath(name);
 
     // The front of the orbit crosses over the letters.

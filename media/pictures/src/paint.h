@@ -68,6 +68,8 @@ void GoldText(QPainter& p, const QRectF& r, const QString& text, const QFont& fo
 void TitlePlate(QPainter& p, const QRectF& r, const QString& text, double px = 30);
 // The show's logo "ZANFAR 2006", fitted into `r`.
 void Logo(QPainter& p, const QRectF& r);
+// The polished gold of the logo's letters, lit from the top of `box`.
+QLinearGradient GoldMetal(const QRectF& box);
 // A horizontal gold rule fading at both ends.
 void GoldRule(QPainter& p, double x1, double x2, double y, double width = 2);
 // A four-pointed sparkle.
