@@ -31,6 +31,10 @@ if [[ "${1:-}" == tests || "${1:-}" == package ]]; then
   packages+=(dpkg-dev lintian desktop-file-utils appstream)
 fi
 if [[ "${1:-}" == tests ]]; then
+  # Trying the installed packages: the player's processes are found and stopped by name.
+  packages+=(procps)
+fi
+if [[ "${1:-}" == tests ]]; then
   # The server's tests start a PostgreSQL cluster of their own in a temporary folder.
   packages+=(postgresql-15)
   # The package makes and starts a cluster of its own unless told not to; the tests need none.
