@@ -6,6 +6,7 @@
 
 #include "gamesession.h"
 
+#include <array>
 #include <cstdint>
 
 class TTurn {
@@ -63,3 +64,9 @@ class TTurn {
     TState beforeLifeline_ = TState::Waiting;
     uint32_t guardKey_ = 0, guardCopy_ = 0; // the clock as it should be, scrambled
 };
+
+// What each answer shows while the verdict is given, for a player who cannot hear its cue:
+// the pick lit right or wrong and, beside a wrong pick, the right answer when it is known
+// (`correct` 0: online, where the server tells only whether the pick was right).
+enum class TAnswerLight { None, Right, Wrong };
+std::array<TAnswerLight, 4> VerdictLights(int pick, bool right, int correct);

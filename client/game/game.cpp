@@ -16,6 +16,7 @@
 #include "text.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,9 @@
 TFormGAME* FormGAME = nullptr;
 
 namespace {
+
+// The answers' texts as they stand while no verdict lights them.
+const char* const kAnswerStyle = "color: white; background: transparent;";
 
 QLabel* Label(QWidget* parent, const QString& name, const QRect& where, int pixels, Qt::Alignment align) {
     auto* label = new QLabel(parent);
@@ -128,7 +132,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
             font.setPixelSize(l == number ? 22 : 17);
             font.setBold(true);
             l->setFont(font);
-            l->setStyleSheet("color: white; background: transparent;");
+            l->setStyleSheet(kAnswerStyle);
             l->setCursor(Qt::PointingHandCursor);
         }
         lblNum[n - 1] = number;
@@ -253,13 +257,38 @@ void TFormGAME::RefreshLifelines() {
         pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswer(bool right, int slot) {
-    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
+void TFormGAME::ApplyAnswer(bool right, int slot, int correct) {
+    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right, correct); // else that turn has ended already
 }
 
-void TFormGAME::PlayVerdict(bool right) {
+void TFormGAME::PlayVerdict(bool right, int correct) {
+    ShowVerdict(right, correct);
+    QElapsedTimer shown;
+    shown.start();
     PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
     if (right) WaitMilliseconds(100);
+    const qint64 left = VerdictHoldMs - shown.elapsed();
+    if (left > 0) WaitMilliseconds(static_cast<int>(left));
+}
+
+void TFormGAME::ShowVerdict(bool right, int correct) {
+    tmrFlash.stop();
+    const auto lights = VerdictLights(Turn.SelectedAnswer, right, correct);
+    for (size_t n = 0; n < 4; ++n) {
+        const TAnswerLight light = lights[n];
+        lblResp[n]->setStyleSheet(
+            light == TAnswerLight::None
+                ? QString(kAnswerStyle)
+                : QString("color: white; border-radius: 6px; padding-left: 6px; background: %1;")
+                      .arg(light == TAnswerLight::Right ? "rgba(30, 150, 70, 235)"
+                                                        : "rgba(200, 40, 40, 235)"));
+        lblResp[n]->setAccessibleDescription(light == TAnswerLight::None ? QString()
+                                             : light == TAnswerLight::Right
+                                                 ? QString::fromUtf8("resposta certa")
+                                                 : QString::fromUtf8("resposta errada"));
+    }
+    if (Turn.SelectedAnswer >= 1 && Turn.SelectedAnswer <= 4) imgResp[Turn.SelectedAnswer - 1]->show();
+    repaint();
 }
 
 void TFormGAME::ApplyStop(int n) {
@@ -518,8 +547,11 @@ void TFormGAME::EndMatch() {
 
 void TFormGAME::ShowQuestion(const std::string& question, const std::array<std::string, 4>& answers) {
     lblQuestion->setText(FromCp1252(question));
-    for (size_t n = 0; n < 4; ++n)
+    for (size_t n = 0; n < 4; ++n) {
         lblResp[n]->setText(FromCp1252(answers[n]));
+        lblResp[n]->setStyleSheet(kAnswerStyle); // the last verdict's lights off
+        lblResp[n]->setAccessibleDescription({});
+    }
 }
 
 void TFormGAME::HidePlayerLines() {

@@ -52,6 +52,7 @@ class Game : public testing::Test {
         FormRanking = new TFormRanking(nullptr);
         // Silent effects: every cue answers at once, as with "nosound.plz".
         EffectsChannel = new TWaveChannel(nullptr);
+        FormGAME->VerdictHoldMs = 0; // the turns go on at once, but where a test looks
     }
 
     void SetUp() override {
@@ -122,6 +123,39 @@ TEST_F(Game, APickCanChangeAndAWrongConfirmationEndsTheGame) {
     EXPECT_EQ(slot.Outcome, TOutcome::Wrong);
     EXPECT_FALSE(slot.InGame);
     EXPECT_EQ(Local->Session.PlayersLeft, 0);
+}
+
+TEST_F(Game, TheVerdictIsSeenOnTheAnswersWithTheSoundOff) {
+    FormGAME->VerdictHoldMs = 600;
+    for (const bool right : {false, true}) {
+        SetUp();
+        Question(1);
+        const int correct = Local->Questions.CorrectAnswer, pick = right ? correct : Wrong();
+        std::array<QString, 4> said, styles;
+        Turn([&] {
+            Click(FormGAME->lblResp[static_cast<size_t>(pick - 1)]);
+            // While the verdict is in sight, however short its cue.
+            QTimer::singleShot(200, [&] {
+                for (size_t n = 0; n < 4; ++n) {
+                    said[n] = FormGAME->lblResp[n]->accessibleDescription();
+                    styles[n] = FormGAME->lblResp[n]->styleSheet();
+                }
+            });
+            Click(FormGAME->pnbSIM);
+        });
+        std::array<QString, 4> expected;
+        expected[static_cast<size_t>(correct - 1)] = "resposta certa";
+        expected[static_cast<size_t>(pick - 1)] = right ? "resposta certa" : "resposta errada";
+        EXPECT_EQ(said, expected) << (right ? "right" : "wrong");
+        EXPECT_TRUE(
+            styles[static_cast<size_t>(pick - 1)].contains(right ? "rgba(30, 150, 70" : "rgba(200, 40, 40"))
+            << styles[static_cast<size_t>(pick - 1)].toStdString();
+        // The next question shows no verdict.
+        Question(1);
+        for (QLabel* answer : FormGAME->lblResp)
+            EXPECT_TRUE(answer->accessibleDescription().isEmpty());
+    }
+    FormGAME->VerdictHoldMs = 0;
 }
 
 TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {

@@ -130,6 +130,19 @@ changed=$(find /usr -xdev \( -newer "$work/before-the-game" -o -cnewer "$work/be
 [[ -z $changed ]] || fail "the game wrote under /usr: $changed"
 cp "$records" "$work/records"
 
+step "A second player on the same computer"
+other=quibo-jogador2
+id "$other" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$other"
+others=$(getent passwd "$other" | cut -d: -f6)
+rm -rf "$others/.local/share/quibo"
+# Off screen: the folder is made before the updater asks anything.
+runuser -u "$other" -- env -i HOME="$others" PATH=/usr/games:/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+  timeout 10 sh -c "$command" > /dev/null 2>&1 || true
+[[ -x $others/.local/share/quibo/quibo.exe && ! -e $others/.local/share/quibo/zfmg.dat ]] ||
+  fail "the second player did not get a folder of his own"
+[[ $(stat -c %U "$others/.local/share/quibo") == "$other" ]] || fail "the second player's folder is not his"
+cmp -s "$records" "$work/records" || fail "the second player changed the first one's records"
+
 step "Installing a newer build over it"
 apt-get install -y -qq "$root/dist/quibo_${newer}_amd64.deb" > /dev/null
 as_player sh -c "$command" > "$work/game.out" 2>&1 &
