@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,6 +335,52 @@ void TFormGAME::ClearPick() {
         mark->hide();
     pnbSIM->hide();
     pnbNAO->hide();
+}
+
+void TFormGAME::keyPressEvent(QKeyEvent* event) {
+    if (focusWidget() == tedChat) return TClientForm::keyPressEvent(event);
+    const int key = event->key();
+    int answer = 0;
+    if (key >= Qt::Key_1 && key <= Qt::Key_4) answer = key - Qt::Key_1 + 1;
+    if (key >= Qt::Key_A && key <= Qt::Key_D) answer = key - Qt::Key_A + 1;
+    QAbstractButton* press = nullptr;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A button the player moved to takes the key unless a pick waits for it.
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        press = Turn.State() != TTurn::TState::Picked && focused ? focused : pnbSIM;
+        break;
+    }
+    case Qt::Key_Backspace:
+        press = pnbNAO;
+        break;
+    case Qt::Key_P:
+        press = pnbParar;
+        break;
+    case Qt::Key_5:
+        press = pnbUniversitarios;
+        break;
+    case Qt::Key_6:
+        press = pnbPlacas;
+        break;
+    case Qt::Key_7:
+        press = pnbCartas;
+        break;
+    case Qt::Key_8:
+        for (auto* skip : pnbPular)
+            if (skip->isEnabled()) {
+                press = skip;
+                break;
+            }
+        break;
+    }
+    event->accept();
+    // What a click could not do, a key does not either: a removed answer, a hidden or
+    // spent button.
+    if (answer && !lblResp[static_cast<size_t>(answer - 1)]->text().isEmpty()) return AnswerClick(answer);
+    if (press && press->isVisible() && press->isEnabled()) return press->click();
+    if (!answer && !press) TClientForm::keyPressEvent(event);
 }
 
 void TFormGAME::pnbNAOClick() {

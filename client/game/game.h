@@ -106,6 +106,10 @@ class TFormGAME : public TClientForm {
     void pnbUniversitariosClick();
 
   protected:
+    // The question by keyboard: 1-4 or A-D pick (the same key again confirms), Enter
+    // confirms, Backspace cancels, P stops, 5-8 the lifelines in the order they stand
+    // (students, signs, cards, a skip). The chat's own keys stay the chat's.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void hideEvent(QHideEvent* event) override;

@@ -158,6 +158,36 @@ TEST_F(Game, TheVerdictIsSeenOnTheAnswersWithTheSoundOff) {
     FormGAME->VerdictHoldMs = 0;
 }
 
+TEST_F(Game, AQuestionIsPlayedByKeys) {
+    Question(1);
+    const auto key = [](Qt::Key k) { QTest::keyClick(FormGAME, k); };
+    int skipsBefore = Local->Session.Players(1).Skips;
+    Turn([&] {
+        key(Qt::Key_2);
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, 2);
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, 0);
+        // A skip: another question, the clock from the start.
+        key(Qt::Key_8);
+        EXPECT_EQ(Local->Session.Players(1).Skips, skipsBefore - 1);
+        const int correct = Local->Questions.CorrectAnswer;
+        key(static_cast<Qt::Key>(Qt::Key_A + correct - 1));
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, correct);
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(Local->Session.Players(1).Prize, 1000);
+    EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Right);
+
+    // The same answer key twice confirms it, as a second click does.
+    Question(1);
+    Turn([] {
+        const auto correct = static_cast<Qt::Key>(Qt::Key_1 + Local->Questions.CorrectAnswer - 1);
+        QTest::keyClick(FormGAME, correct);
+        QTest::keyClick(FormGAME, correct);
+    });
+    EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
+}
+
 TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
     Question(11);
     Turn([] {
