@@ -12,6 +12,8 @@ packages=(
   # media generation and the audio/film libraries
   espeak-ng sox libsox-fmt-base vorbis-tools ffmpeg libvorbis-dev libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # the voice of the spoken questions
+  libespeak-ng-dev
   # run: the X11 platform plugin and the fonts the screens are drawn with
   qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   # tests and benchmarks; the desktop test's X server, window manager and X tools

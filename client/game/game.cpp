@@ -13,6 +13,8 @@
 #include "popup.h"
 #include "random.h"
 #include "sound.h"
+#include "speaker.h"
+#include "speech.h"
 #include "text.h"
 
 #include <QCloseEvent>
@@ -226,6 +228,13 @@ void TFormGAME::FormShow() {
     if (shared) tmmChat->moveCursor(QTextCursor::End);
     PlayCue("qualresposta", 0, false);
     TimerRefresh.start();
+    if (Speaker) {
+        std::array<std::string, 4> answers;
+        for (size_t n = 0; n < 4; ++n)
+            answers[n] = lblResp[n]->text().toStdString();
+        Speaker->Say(QuestionReading(lblQuestion->text().toStdString(), answers),
+                     [this] { return isVisible() && Turn.State() == TTurn::TState::Waiting; });
+    }
 }
 
 void TFormGAME::SyncClock() {
@@ -313,6 +322,7 @@ void TFormGAME::AnswerClick(int n) {
     const int before = Turn.SelectedAnswer;
     const TTurn::TPick pick = Turn.Pick(n);
     if (pick == TTurn::TPick::Refused) return;
+    if (Speaker) Speaker->Cut();
     pnbSIM->show();
     pnbNAO->show();
     if (n != before) {
@@ -424,6 +434,8 @@ void TFormGAME::tmrQuestionTimer() {
     imgTempo->raise();
     ledTempo->raise();
     if (left == 30 || left == 10) PlayCue("entendeu", 3, false);
+    if (left == 10 && Speaker)
+        Speaker->Say("Dez segundos.", [this] { return isVisible() && Turn.Counting(); });
     if (left == 20) {
         if (Game().Current().AllLifelinesUnused())
             PlayCue("recursos", 2, false);
@@ -455,6 +467,7 @@ void TFormGAME::pnbPararClick() {
         return;
     }
     if (!Turn.Counting()) return;
+    if (Speaker) Speaker->Cut();
     pnbParar->setEnabled(false);
     if (MusicChannel) MusicChannel->FadeDown(80, 1);
     PlayCue("vaiparar", 2, false);
@@ -475,6 +488,7 @@ void TFormGAME::pnbPararClick() {
 
 bool TFormGAME::BeginLifeline(TLifeline kind) {
     if (!Turn.Counting()) return false;
+    if (Speaker) Speaker->Cut();
     if (!Game().LifelineAvailable(Game().CurrentPlayer, kind)) {
         PlayCue("naoda", 0, false);
         return false;

@@ -110,6 +110,8 @@ bool TOGGChannel::MusicPlaying() const {
     return TAudioOutput::Instance().MusicRunning();
 }
 
+uint64_t EffectsStarted = 0;
+
 TWaveChannel::TWaveChannel(QObject* owner) : QObject(owner) {}
 
 TWaveChannel::~TWaveChannel() {
@@ -127,6 +129,7 @@ bool TWaveChannel::PlaySound(const std::string& name, bool loop, bool wait) {
     TAudioOutput& output = TAudioOutput::Instance();
     output.Open();
     output.PlayEffect(std::move(samples), loop);
+    ++EffectsStarted;
     // A waited effect holds the caller until it has been heard, as a spoken line must, or
     // until the program is asked to end.
     while (wait && !loop && output.EffectRunning() && !QuitRequested() && !TerminationPending())

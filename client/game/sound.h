@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ class TWaveChannel : public QObject {
 
 extern TOGGChannel* MusicChannel;
 extern TWaveChannel* EffectsChannel;
+// How many effects have been started in the session: each one cuts the one before.
+extern uint64_t EffectsStarted;
 
 // Notes what the game asks the channels to play, by name and in order, whether or not the
 // channel is enabled (a silent client asks for the same cues). The game sets none; the

@@ -14,9 +14,13 @@
 #include "random.h"
 #include "settings.h"
 #include "sound.h"
+#include "speaker.h"
+#include "speech.h"
 #include "transport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <filesystem>
 
 void TFormBG::TimerStartTimer() {
@@ -114,6 +118,33 @@ bool TFormBG::OpenDatabase() {
     return true;
 }
 
+namespace {
+
+// F2 on any screen turns the spoken questions on or off, says which, and keeps the choice.
+class TSpeechSwitch : public QObject {
+  public:
+    explicit TSpeechSwitch(QObject* owner) : QObject(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F2 ||
+            !watched->isWidgetType() || static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            return false;
+        // One key press reaches the filter once for each widget it passes: only the first counts.
+        if (static_cast<QWidget*>(watched) != QApplication::focusWidget() &&
+            static_cast<QWidget*>(watched) != QApplication::activeWindow())
+            return false;
+        Speaker->On = !Speaker->On;
+        std::string error;
+        if (!WriteClientOptions(AppFile(kClientOptionsFile), {Speaker->On}, &error))
+            LogLine("SPEECH: " + error);
+        LogLine(Speaker->On ? "SPEECH: on" : "SPEECH: off");
+        Speaker->Say(Speaker->On ? "Leitura das perguntas ligada." : "Leitura das perguntas desligada.", {},
+                     true);
+        return true;
+    }
+};
+
+} // namespace
+
 void TFormBG::OpenSoundChannels(bool silent) {
     try {
         EffectsChannel = new TWaveChannel(this);
@@ -121,6 +152,10 @@ void TFormBG::OpenSoundChannels(bool silent) {
         MusicChannel->Folder = AppPath() + "bgm/";
         EffectsChannel->Folder = AppPath() + "sfx/";
         LogLine("OGG and WAV Channels Openned");
+        Speaker = new TSpeaker(this);
+        Speaker->On = ReadClientOptions(AppFile(kClientOptionsFile)).spokenQuestions;
+        qApp->installEventFilter(new TSpeechSwitch(Speaker));
+        if (Speaker->On) LogLine("SPEECH: the questions are read");
         MusicChannel->Enabled = !silent;
         EffectsChannel->Enabled = !silent;
         if (!silent) {
@@ -133,6 +168,7 @@ void TFormBG::OpenSoundChannels(bool silent) {
 }
 
 void TFormBG::CloseSoundChannels() {
+    delete Speaker;
     delete MusicChannel;
     MusicChannel = nullptr;
     delete EffectsChannel;

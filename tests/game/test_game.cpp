@@ -12,6 +12,8 @@
 #include "platform.h"
 #include "popup.h"
 #include "sound.h"
+#include "speaker.h"
+#include "speech.h"
 
 #include "game/cues.h"
 #include "programfolder.h"
@@ -342,6 +344,34 @@ TEST_F(Game, ATurnIsHeardInItsCues) {
         EXPECT_EQ(CueNames(recorder.Effects), c.cues) << c.turn;
     }
     SoundRecorder = nullptr;
+}
+
+TEST_F(Game, WithSpeechOnTheQuestionIsReadAfterItsCueAndNothingAfterThePick) {
+    TSpeaker speaker(nullptr);
+    Speaker = &speaker;
+    speaker.On = true;
+    TSoundRecorder recorder;
+    SoundRecorder = &recorder;
+    SetUp();
+    Question(2);
+    recorder.Effects.clear();
+    std::string reading;
+    Turn([&] {
+        std::array<std::string, 4> answers;
+        for (size_t n = 0; n < 4; ++n)
+            answers[n] = FormGAME->lblResp[n]->text().toStdString();
+        reading = QuestionReading(FormGAME->lblQuestion->text().toStdString(), answers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Effects.size() >= 2; }, 10000));
+        const auto right = FormGAME->lblResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)];
+        Click(right);
+        Click(right);
+    });
+    QTest::qWait(300); // nothing comes late
+    EXPECT_EQ(CueNames(recorder.Effects),
+              (std::vector<std::string>{"qualresposta", "fala: " + reading, "certeza", "certa"}));
+    EXPECT_NE(reading.find("\nA: "), std::string::npos);
+    SoundRecorder = nullptr;
+    Speaker = nullptr;
 }
 
 TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {

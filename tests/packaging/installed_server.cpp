@@ -15,7 +15,8 @@ TEST(InstalledServer, TakesANewAccountAndLetsItIntoTheRoomServerItLists) {
     if (!given) GTEST_SKIP() << "QUIBO_INSTALLED_SERVER_PORT names no running server";
     const auto port = static_cast<uint16_t>(std::atoi(given));
 
-    const auto made = Ask(port, TMessageId::RegisterRequest, Registration("instalado", "Instalado", "segredo1"));
+    const auto made =
+        Ask(port, TMessageId::RegisterRequest, Registration("instalado", "Instalado", "segredo1"));
     ASSERT_EQ(made.first, 2) << made.second;
     const auto account = ReadBody(TMessageId::RegisterReply, made.second, false);
     ASSERT_TRUE(account);

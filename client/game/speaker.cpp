@@ -1,0 +1,65 @@
+#include "speaker.h"
+
+#include "sound.h"
+#include "speech.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+TSpeaker* Speaker = nullptr;
+
+TSpeaker::TSpeaker(QObject* owner) : QObject(owner) {
+    poll_.setInterval(30);
+    connect(&poll_, &QTimer::timeout, this, &TSpeaker::Poll);
+}
+
+TSpeaker::~TSpeaker() {
+    if (worker_.joinable()) worker_.join();
+    if (Speaker == this) Speaker = nullptr;
+}
+
+void TSpeaker::Say(const std::string& text, std::function<bool()> wanted, bool always) {
+    if (!On && !always) return;
+    Cut();
+    const uint64_t generation = generation_;
+    text_ = text;
+    wanted_ = std::move(wanted);
+    if (worker_.joinable()) worker_.join();
+    QPointer<TSpeaker> self(this);
+    worker_ = std::thread([self, text, generation] {
+        auto samples = std::make_shared<const TSamples>(RenderSpeech(text));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, samples, generation] {
+                if (!self || self->generation_ != generation) return;
+                self->ready_ = samples;
+                self->poll_.start();
+                self->Poll();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSpeaker::Cut() {
+    ++generation_;
+    ready_.reset();
+    poll_.stop();
+    TAudioOutput& output = TAudioOutput::Instance();
+    if (playedAs_ && playedAs_ == EffectsStarted && output.EffectRunning()) output.StopEffect();
+    playedAs_ = 0;
+}
+
+void TSpeaker::Poll() {
+    if (!ready_) return poll_.stop();
+    if (wanted_ && !wanted_()) return Cut();
+    TAudioOutput& output = TAudioOutput::Instance();
+    if (output.EffectRunning()) return; // a cue is heard first
+    poll_.stop();
+    if (SoundRecorder) SoundRecorder->Effect("fala: " + text_);
+    if (EffectsChannel && EffectsChannel->Enabled && !ready_->empty()) {
+        output.Open();
+        output.PlayEffect(ready_, false);
+        playedAs_ = ++EffectsStarted;
+    }
+    ready_.reset();
+}

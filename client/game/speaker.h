@@ -1,0 +1,42 @@
+// The voice of the spoken questions, through the effect channel: a text is rendered on a
+// worker and played once the effect playing now has ended, as long as it is still wanted. A
+// cue played after it cuts it, as it cuts any effect; with the effects silent nothing is
+// heard, but the sound recorder of the tests hears it all the same, as "fala: <text>".
+#pragma once
+
+#include "audio.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class TSpeaker : public QObject {
+  public:
+    explicit TSpeaker(QObject* owner);
+    ~TSpeaker() override;
+
+    bool On = false; // the player's choice: F2, or "SpokenQuestions" in quibo.cfg
+
+    // Says the text when speech is on (or `always`), once the current effect has ended and
+    // `wanted()` still holds.
+    void Say(const std::string& text, std::function<bool()> wanted = {}, bool always = false);
+    // A reading waiting to be heard, or being heard, ends.
+    void Cut();
+
+  private:
+    void Poll();
+
+    QTimer poll_;
+    std::thread worker_;
+    uint64_t generation_ = 0;
+    std::string text_;
+    std::function<bool()> wanted_;
+    std::shared_ptr<const TSamples> ready_;
+    uint64_t playedAs_ = 0; // the effect number it was started as, 0 before
+};
+
+extern TSpeaker* Speaker;

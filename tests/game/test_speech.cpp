@@ -1,0 +1,54 @@
+// The spoken questions without a screen: what is read, the voice that says it, and the
+// player's choice kept in quibo.cfg.
+#include "speech.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+TEST(Speech, AQuestionIsReadWithTheLettersOfTheAnswersLeft) {
+    EXPECT_EQ(QuestionReading("Qual é a capital do Brasil?", {"São Paulo", "Salvador", "Brasília", "Rio"}),
+              "Qual é a capital do Brasil?\nA: São Paulo.\nB: Salvador.\nC: Brasília.\nD: Rio.");
+    // The cards took B and D away.
+    EXPECT_EQ(QuestionReading("Quanto é 2 + 2?", {"3", "", "4", " "}), "Quanto é 2 + 2?\nA: 3.\nC: 4.");
+}
+
+TEST(Speech, TheVoiceSaysATextInTheOutputsFormat) {
+    std::string error;
+    const auto samples = RenderSpeech("Qual é a capital do Brasil? A: São Paulo.", &error);
+    ASSERT_FALSE(samples.empty()) << error;
+    ASSERT_EQ(samples.size() % 2, 0u);
+    const double seconds = static_cast<double>(samples.size()) / 2 / 44100;
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 8.0);
+    int peak = 0;
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], samples[i + 1]) << "both channels carry the voice";
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    EXPECT_GT(peak, 2000) << "the voice is heard";
+    // A longer text takes longer to say.
+    EXPECT_GT(RenderSpeech("Qual é a capital do Brasil? A: São Paulo. B: Salvador. C: Brasília.").size(),
+              samples.size());
+}
+
+TEST(Speech, TheChoiceIsKeptBesideTheOtherSettings) {
+    const fs::path file = fs::path(testing::TempDir()) / ("quibo-" + std::to_string(getpid()) + ".cfg");
+    fs::remove(file);
+    EXPECT_FALSE(ReadClientOptions(file.string()).spokenQuestions) << "off when there is no file";
+    std::ofstream(file) << "# the player's\nOther = 1\nSpokenQuestions = talvez\n";
+    EXPECT_FALSE(ReadClientOptions(file.string()).spokenQuestions) << "a value it does not know";
+    ASSERT_TRUE(WriteClientOptions(file.string(), {true}));
+    EXPECT_TRUE(ReadClientOptions(file.string()).spokenQuestions);
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "# the player's\nOther = 1\nSpokenQuestions = on\n");
+    ASSERT_TRUE(WriteClientOptions(file.string(), {false}));
+    EXPECT_FALSE(ReadClientOptions(file.string()).spokenQuestions);
+    fs::remove(file);
+}
