@@ -547,6 +547,7 @@ void TFormGAME::ResumeAfterCards(const std::vector<int>& blanked) {
     RefreshLifelines();
     for (int a : blanked)
         if (a >= 1 && a <= 4) lblResp[static_cast<size_t>(a - 1)]->clear();
+    if (Speaker) Speaker->Say(CardsReading(blanked));
     WaitMilliseconds(1000);
     FinishLifeline(false);
 }
@@ -557,6 +558,12 @@ void TFormGAME::ShowSigns(const std::array<int, 4>& votes) {
     for (int n = 0; n < 4; ++n)
         lines[n] =
             std::to_string(n + 1) + ") " + std::to_string(SignPercent(votes[static_cast<size_t>(n)])) + "%";
+    if (Speaker) {
+        std::array<int, 4> percents{};
+        for (size_t n = 0; n < 4; ++n)
+            percents[n] = SignPercent(votes[n]);
+        Speaker->Say(SignsReading(percents));
+    }
     FormPOPUP->ShowSignsPopup(lines[0], lines[1], lines[2], lines[3]);
     RefreshLifelines();
     FinishLifeline(false);
@@ -564,6 +571,7 @@ void TFormGAME::ShowSigns(const std::array<int, 4>& votes) {
 
 void TFormGAME::ShowStudents(const std::string& answers) {
     Game().UseLifeline(Game().CurrentPlayer, TLifeline::Students);
+    if (Speaker) Speaker->Say(StudentsReading(answers));
     FormPOPUP->ShowStudentsPopup(answers.substr(0, 1), answers.substr(1, 1), answers.substr(2, 1));
     RefreshLifelines();
     FinishLifeline(false);

@@ -21,6 +21,38 @@ std::string QuestionReading(const std::string& question, const std::array<std::s
 
 namespace {
 
+std::string Letter(int answer) {
+    return answer >= 1 && answer <= 4 ? std::string(1, static_cast<char>('A' + answer - 1)) : "?";
+}
+
+} // namespace
+
+std::string SignsReading(const std::array<int, 4>& percents) {
+    std::string text = "Placas:";
+    for (size_t n = 0; n < percents.size(); ++n)
+        text += " " + Letter(static_cast<int>(n) + 1) + ", " + std::to_string(percents[n]) + " por cento.";
+    return text;
+}
+
+std::string StudentsReading(const std::string& answers) {
+    static const char* const who[] = {"O primeiro", "O segundo", "O terceiro"};
+    std::string text = "Universitários:";
+    for (size_t n = 0; n < answers.size() && n < 3; ++n)
+        text += std::string(" ") + who[n] + " diz " + Letter(answers[n] - '0') + ".";
+    return text;
+}
+
+std::string CardsReading(const std::vector<int>& taken) {
+    if (taken.empty()) return "As cartas não tiraram nenhuma resposta.";
+    std::string list;
+    for (size_t n = 0; n < taken.size(); ++n)
+        list += (n == 0 ? "" : n + 1 == taken.size() ? " e " : ", ") + Letter(taken[n]);
+    return taken.size() == 1 ? "As cartas tiraram a resposta " + list + "."
+                             : "As cartas tiraram as respostas " + list + ".";
+}
+
+namespace {
+
 std::mutex voiceLock;
 int voiceRate = 0; // samples a second of the voice, once it is open; -1 when it cannot be
 

@@ -12,6 +12,12 @@
 // letter ("A: ..., B: ..."); an answer the cards took away is left out.
 std::string QuestionReading(const std::string& question, const std::array<std::string, 4>& answers);
 
+// What the lifelines' help says, read as it is shown: the audience's shares of answers A-D
+// (per cent), the three students' answers (digits 1-4), and the answers the cards took away.
+std::string SignsReading(const std::array<int, 4>& percents);
+std::string StudentsReading(const std::string& answers);
+std::string CardsReading(const std::vector<int>& taken);
+
 // The samples of a UTF-8 text said by the voice, at 44100 Hz, 16-bit stereo; empty, with
 // `error` set, when the voice cannot be had. Any thread may call it; one text is rendered at
 // a time.

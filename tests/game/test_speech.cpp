@@ -18,6 +18,15 @@ TEST(Speech, AQuestionIsReadWithTheLettersOfTheAnswersLeft) {
     EXPECT_EQ(QuestionReading("Quanto é 2 + 2?", {"3", "", "4", " "}), "Quanto é 2 + 2?\nA: 3.\nC: 4.");
 }
 
+TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {
+    EXPECT_EQ(SignsReading({50, 25, 17, 8}),
+              "Placas: A, 50 por cento. B, 25 por cento. C, 17 por cento. D, 8 por cento.");
+    EXPECT_EQ(StudentsReading("314"), "Universitários: O primeiro diz C. O segundo diz A. O terceiro diz D.");
+    EXPECT_EQ(CardsReading({}), "As cartas não tiraram nenhuma resposta.");
+    EXPECT_EQ(CardsReading({2}), "As cartas tiraram a resposta B.");
+    EXPECT_EQ(CardsReading({1, 4}), "As cartas tiraram as respostas A e D.");
+}
+
 TEST(Speech, TheVoiceSaysATextInTheOutputsFormat) {
     std::string error;
     const auto samples = RenderSpeech("Qual é a capital do Brasil? A: São Paulo.", &error);
