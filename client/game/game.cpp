@@ -358,8 +358,9 @@ void TFormGAME::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         // A button the player moved to takes the key unless a pick waits for it.
-        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
-        press = Turn.State() != TTurn::TState::Picked && focused ? focused : pnbSIM;
+        auto* focused = qobject_cast<TPictureButton*>(focusWidget());
+        press =
+            Turn.State() != TTurn::TState::Picked && focused && focused->KeyboardFocus() ? focused : pnbSIM;
         break;
     }
     case Qt::Key_Backspace:

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "gradient.h"
+#include "picturebutton.h"
 #include "platform.h"
 
 #include <QApplication>
@@ -80,7 +81,25 @@ void TClientForm::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Enter presses the button the player moved to, as Space does.
+    auto* button = qobject_cast<TPictureButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
+        button->KeyboardFocus() && button->isEnabled()) {
+        event->accept();
+        button->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+bool TClientForm::focusNextPrevChild(bool next) {
+    // The first Tab shows the ring on the button the window gave the focus to on its own.
+    auto* button = qobject_cast<TPictureButton*>(focusWidget());
+    if (button && !button->KeyboardFocus()) {
+        button->TakeKeyboardFocus();
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void TClientForm::closeEvent(QCloseEvent* event) {

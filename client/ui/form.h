@@ -21,6 +21,7 @@ class TClientForm : public QDialog {
     bool MayClose = true;
 
   protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,7 +13,9 @@ TPictureButton::TPictureButton(const QString& name, const QString& text, const Q
     setText(text);
     setGeometry(geometry);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click, so a mouse player's Enter still means what the screen
+    // gives it.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TPictureButton::LoadPictures(const std::string& base) {
@@ -48,10 +51,11 @@ void TPictureButton::paintEvent(QPaintEvent*) {
         picture = &disabled_;
     else if (isDown() && !pressed_.isNull())
         picture = &pressed_;
-    else if (inside_ && !hover_.isNull())
+    else if ((inside_ || KeyboardFocus()) && !hover_.isNull())
         picture = &hover_;
     if (!picture->isNull()) {
         p.drawPixmap(rect(), *picture);
+        DrawFocus(p);
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
@@ -71,6 +75,34 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(isEnabled() ? (lit ? QColor(255, 226, 120) : Qt::white) : QColor(140, 140, 150));
     p.drawText(rect(), Qt::AlignCenter, text());
+    DrawFocus(p);
+}
+
+void TPictureButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void TPictureButton::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void TPictureButton::TakeKeyboardFocus() {
+    setFocus(Qt::TabFocusReason);
+    keyboardFocus_ = true;
+    update();
+}
+
+void TPictureButton::DrawFocus(QPainter& p) {
+    if (!KeyboardFocus()) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(10, 14, 52), 3));
+    p.drawRoundedRect(ring, 6, 6);
+    p.setPen(QPen(QColor(120, 220, 255), 2, Qt::DashLine));
+    p.drawRoundedRect(ring, 6, 6);
 }
 
 TPictureButton* PictureButton(QWidget* parent, const char* name, const char* text, const QRect& geometry,

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+class QPainter;
+
 class TPictureButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -19,14 +21,23 @@ class TPictureButton : public QAbstractButton {
     enum class TPicture { Own, Hover, Pressed };
     void ShowNormallyAs(TPicture picture);
 
+    // The player moved to the button with the keyboard: it shows a ring and Enter presses it.
+    // A focus the window gave it on its own shows nothing, for a mouse player.
+    bool KeyboardFocus() const { return hasFocus() && keyboardFocus_; }
+    void TakeKeyboardFocus();
+
   protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void DrawFocus(QPainter& p);
     QPixmap normal_, own_, hover_, pressed_, disabled_;
     bool inside_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // A button with the pictures "images\<picture>*.png" of the program folder.
