@@ -168,6 +168,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     connect(pnbUniversitarios, &QAbstractButton::clicked, this, &TFormGAME::pnbUniversitariosClick);
     connect(pnbSend, &QAbstractButton::clicked, this, &TFormGAME::SendChat);
     connect(tedChat, &QLineEdit::returnPressed, this, &TFormGAME::SendChat);
+    tedChat->installEventFilter(this);
 
     tmrFlash.setInterval(500);
     tmrQuestion.setInterval(1000);
@@ -348,8 +349,22 @@ void TFormGAME::ClearPick() {
 }
 
 void TFormGAME::keyPressEvent(QKeyEvent* event) {
-    if (focusWidget() == tedChat) return TClientForm::keyPressEvent(event);
-    const int key = event->key();
+    if (focusWidget() != tedChat && QuestionKey(event->key()))
+        event->accept();
+    else
+        TClientForm::keyPressEvent(event);
+}
+
+bool TFormGAME::eventFilter(QObject* watched, QEvent* event) {
+    // In the chat line the question's keys go with Alt, the line keeping the keys it types.
+    if (watched == tedChat && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::AltModifier) return QuestionKey(key->key());
+    }
+    return TClientForm::eventFilter(watched, event);
+}
+
+bool TFormGAME::QuestionKey(int key) {
     int answer = 0;
     if (key >= Qt::Key_1 && key <= Qt::Key_4) answer = key - Qt::Key_1 + 1;
     if (key >= Qt::Key_A && key <= Qt::Key_D) answer = key - Qt::Key_A + 1;
@@ -386,12 +401,12 @@ void TFormGAME::keyPressEvent(QKeyEvent* event) {
             }
         break;
     }
-    event->accept();
+    if (!answer && !press) return false;
     // What a click could not do, a key does not either: a removed answer, a hidden or
     // spent button.
-    if (answer && !lblResp[static_cast<size_t>(answer - 1)]->text().isEmpty()) return AnswerClick(answer);
-    if (press && press->isVisible() && press->isEnabled()) return press->click();
-    if (!answer && !press) TClientForm::keyPressEvent(event);
+    if (answer && !lblResp[static_cast<size_t>(answer - 1)]->text().isEmpty()) AnswerClick(answer);
+    if (press && press->isVisible() && press->isEnabled()) press->click();
+    return true;
 }
 
 void TFormGAME::pnbNAOClick() {

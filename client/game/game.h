@@ -108,14 +108,17 @@ class TFormGAME : public TClientForm {
   protected:
     // The question by keyboard: 1-4 or A-D pick (the same key again confirms), Enter
     // confirms, Backspace cancels, P stops, 5-8 the lifelines in the order they stand
-    // (students, signs, cards, a skip). The chat's own keys stay the chat's.
+    // (students, signs, cards, a skip). In the chat line the same keys go with Alt.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // A key of the question's (see keyPressEvent): true when it is one, done or refused.
+    bool QuestionKey(int key);
     void FormShow();
     void Confirm();
     void tmrQuestionTimer();

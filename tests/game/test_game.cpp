@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLCDNumber>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -180,6 +181,24 @@ TEST_F(Game, AQuestionIsPlayedByKeys) {
     EXPECT_EQ(Local->Session.Players(1).Prize, 1000);
     EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Right);
 
+    // In the chat line a digit is typed; with Alt it picks.
+    Question(1);
+    Turn([] {
+        QLineEdit* chat = FormGAME->tedChat;
+        chat->show();
+        chat->clear();
+        QTest::keyClick(chat, Qt::Key_3);
+        EXPECT_EQ(chat->text(), "3");
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, 0);
+        const auto correct = static_cast<Qt::Key>(Qt::Key_1 + Local->Questions.CorrectAnswer - 1);
+        QTest::keyClick(chat, correct, Qt::AltModifier);
+        EXPECT_EQ(FormGAME->Turn.SelectedAnswer, Local->Questions.CorrectAnswer);
+        EXPECT_EQ(chat->text(), "3");
+        QTest::keyClick(chat, Qt::Key_Return, Qt::AltModifier);
+        chat->hide();
+    });
+    EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
+
     // The same answer key twice confirms it, as a second click does.
     Question(1);
     Turn([] {
@@ -187,7 +206,7 @@ TEST_F(Game, AQuestionIsPlayedByKeys) {
         QTest::keyClick(FormGAME, correct);
         QTest::keyClick(FormGAME, correct);
     });
-    EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
+    EXPECT_EQ(Local->Session.Players(1).Prize, 3000);
 }
 
 TEST_F(Game, StoppingAfterTheConfirmationKeepsTheStopValue) {
