@@ -5,6 +5,7 @@
 #include "online.h"
 #include "platform.h"
 #include "sound.h"
+#include "speaker.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,6 +57,8 @@ void TFormPerguntaValendo::Announce(const std::string& valueText, bool won, bool
     if (isVisible() && won) {
         BringToFront();
         PlayCue("parabens", 0, true);
+        // The prize is a picture on the screen: with speech on it is said as well.
+        if (Speaker) Speaker->Say("Parabéns! Você ganhou " + valueText + " reais.");
         return;
     }
     // Shown now, the value is spoken at once rather than on the showing's tick: that tick

@@ -401,9 +401,17 @@ TEST_F(Game, TheValueIsSpokenAndTheHundredThousandSaysWhetherHelpWasUsed) {
     Local->Session.Players(1).Skips = 2;
     FormPerguntaValendo->Announce("100000", false, Local->Session.Current().AllLifelinesUnused());
     FormPerguntaValendo->Announce("50000", true, false); // shown already: a prize is congratulated
+    // With speech on, the prize shown as a picture is said too.
+    TSpeaker speaker(nullptr);
+    Speaker = &speaker;
+    speaker.On = true;
+    FormPerguntaValendo->Announce("2000", true, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Effects.size() == 5; }, 10000));
+    Speaker = nullptr;
     FormPerguntaValendo->close();
     SoundRecorder = nullptr;
-    EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"100000b", "100000a", "parabens"}));
+    EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"100000b", "100000a", "parabens", "parabens",
+                                                          "fala: Parabéns! Você ganhou 2000 reais."}));
 }
 
 namespace {
