@@ -8,6 +8,7 @@
 #include "picturebutton.h"
 #include "platform.h"
 #include "sound.h"
+#include "speaker.h"
 #include "text.h"
 
 #include <QEvent>
@@ -107,6 +108,10 @@ TFormPackages::TFormPackages(QWidget* parent, TLocalGame& game)
     lbxSelecionadas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbxSelecionadas->setResizeMode(QListView::Adjust);
     connect(dbgPacote, &QTableWidget::currentCellChanged, this, [this] { PackageChanged(); });
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(dbgPacote), static_cast<QAbstractItemView*>(dbgCategoria),
+          static_cast<QAbstractItemView*>(lbxSelecionadas)})
+        SpeakLines(list);
 
     pbtAdicionar = button("pbtAdicionar", ">", add, "btn_add");
     pbAdicionartTodos = button("pbAdicionartTodos", ">>", addAll, "btn_add_todos");

@@ -9,6 +9,8 @@
 #include "platform.h"
 #include "popup.h"
 #include "settings.h"
+#include "speaker.h"
+#include "speech.h"
 #include "text.h"
 
 #include <QHeaderView>
@@ -31,7 +33,14 @@ TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent)
     sgdScore->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgdScore->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgdScore->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgdScore->setFocusPolicy(Qt::NoFocus);
+    sgdScore->setFocusPolicy(Qt::TabFocus); // a keyboard player moves through the lines
+    SpeakLines(sgdScore, [this](int row) {
+        const auto cell = [this, row](int c) {
+            const QTableWidgetItem* item = sgdScore->item(row, c);
+            return item ? item->text().toStdString() : std::string();
+        };
+        return RecordReading(std::to_string(row + 1), cell(2), cell(3), cell(1));
+    });
     sgdScore->setShowGrid(false);
     for (int c = 0; c < 4; ++c)
         sgdScore->setColumnWidth(c, layout::records::columns[c]);

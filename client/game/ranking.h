@@ -26,9 +26,10 @@ class TFormRanking : public TClientForm {
     void ShowRecords(const TGameSession* session = nullptr);
     // An online match's results, all eight slots; nothing is stored.
     void ShowMatchResults(const TGameSession& match);
+    // Fills the table with record lines ("prize|questions|name"), the best at the top.
+    void ShowLines(const std::vector<std::string>& lines);
 
   private:
-    void ShowLines(const std::vector<std::string>& lines);
     // Shown until closed (or, for results, until its timer closes it).
     void ShowTable(bool closesItself);
     // Stores the table; a file that could not be read is first kept aside. False, with the

@@ -3,7 +3,9 @@
 #include "sound.h"
 #include "speech.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QPointer>
 
 TSpeaker* Speaker = nullptr;
@@ -62,4 +64,24 @@ void TSpeaker::Poll() {
         playedAs_ = ++EffectsStarted;
     }
     ready_.reset();
+}
+
+void SpeakLines(QAbstractItemView* view, std::function<std::string(int row)> reading) {
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [view, reading](const QModelIndex& current) {
+                         if (!Speaker || !Speaker->On || !current.isValid()) return;
+                         std::string text;
+                         if (reading) {
+                             text = reading(current.row());
+                         } else {
+                             const QAbstractItemModel* model = view->model();
+                             for (int c = 0; c < model->columnCount(); ++c) {
+                                 const QString cell = model->index(current.row(), c).data().toString();
+                                 if (cell.isEmpty()) continue;
+                                 if (!text.empty()) text += ", ";
+                                 text += cell.toStdString();
+                             }
+                         }
+                         if (!text.empty()) Speaker->Say(text);
+                     });
 }

@@ -40,3 +40,8 @@ class TSpeaker : public QObject {
 };
 
 extern TSpeaker* Speaker;
+
+class QAbstractItemView;
+// With speech on, the line the player moves to in a list or a table is said: `reading` makes
+// its text from the row, by default the row's cells joined.
+void SpeakLines(QAbstractItemView* view, std::function<std::string(int row)> reading = {});

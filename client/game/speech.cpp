@@ -53,6 +53,25 @@ std::string CardsReading(const std::vector<int>& taken) {
 
 namespace {
 
+// A number as a cell shows it ("     1000", "03"), as it is said.
+std::string Said(const std::string& number) {
+    const size_t digits = number.find_first_not_of(" 0");
+    if (digits == std::string::npos) return number.find('0') == std::string::npos ? "" : "0";
+    return number.substr(digits, number.find_last_not_of(' ') - digits + 1);
+}
+
+} // namespace
+
+std::string RecordReading(const std::string& place, const std::string& name, const std::string& prize,
+                          const std::string& questions) {
+    if (name.empty()) return "Lugar " + place + ": vazio.";
+    const std::string count = Said(questions);
+    return "Lugar " + place + ": " + name + ", " + Said(prize) + " reais, " + count +
+           (count == "1" ? " pergunta." : " perguntas.");
+}
+
+namespace {
+
 std::mutex voiceLock;
 int voiceRate = 0; // samples a second of the voice, once it is open; -1 when it cannot be
 

@@ -18,6 +18,10 @@ std::string SignsReading(const std::array<int, 4>& percents);
 std::string StudentsReading(const std::string& answers);
 std::string CardsReading(const std::vector<int>& taken);
 
+// A line of the records as it is read: its place, the name, the prize and the questions.
+std::string RecordReading(const std::string& place, const std::string& name, const std::string& prize,
+                          const std::string& questions);
+
 // The samples of a UTF-8 text said by the voice, at 44100 Hz, 16-bit stereo; empty, with
 // `error` set, when the voice cannot be had. Any thread may call it; one text is rendered at
 // a time.

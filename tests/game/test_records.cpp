@@ -5,9 +5,12 @@
 #include "platform.h"
 #include "ranking.h"
 #include "settings.h"
+#include "sound.h"
+#include "speaker.h"
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,36 @@ TEST(Records, ASessionKeepsTheTenBestAndOnlyPrizesAboveZero) {
     EXPECT_EQ(kept.front(), RecordLine(3000, 3, "Jogador3")); // the two lowest of twelve went
     EXPECT_EQ(kept.back(), RecordLine(50000, 10, "Solo"));
     EXPECT_NE(std::find(kept.begin(), kept.end(), RecordLine(4500, 5, "Solo")), kept.end());
+    delete FormRanking;
+    FormRanking = nullptr;
+}
+
+TEST(Records, WithSpeechOnTheLineMovedToIsSaid) {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    FormRanking = new TFormRanking(nullptr);
+    FormRanking->ShowLines({RecordLine(1000, 1, "Bruno"), RecordLine(50000, 10, "Ana")});
+    TSpeaker speaker(nullptr);
+    Speaker = &speaker;
+    speaker.On = true;
+    TSoundRecorder recorder;
+    SoundRecorder = &recorder;
+    const auto heard = [&](size_t count) {
+        return QTest::qWaitFor([&] { return recorder.Effects.size() >= count; });
+    };
+    FormRanking->sgdScore->setCurrentCell(1, 0);
+    EXPECT_TRUE(heard(1));
+    // Moved on at once, only the line arrived at is said.
+    FormRanking->sgdScore->setCurrentCell(0, 0);
+    FormRanking->sgdScore->setCurrentCell(2, 0);
+    EXPECT_TRUE(heard(2));
+    QTest::qWait(200);
+    EXPECT_EQ(recorder.Effects, (std::vector<std::string>{"fala: Lugar 2: Bruno, 1000 reais, 1 pergunta.",
+                                                          "fala: Lugar 3: vazio."}));
+    SoundRecorder = nullptr;
+    Speaker = nullptr;
     delete FormRanking;
     FormRanking = nullptr;
 }

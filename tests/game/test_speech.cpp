@@ -27,6 +27,12 @@ TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {
     EXPECT_EQ(CardsReading({1, 4}), "As cartas tiraram as respostas A e D.");
 }
 
+TEST(Speech, ALineOfTheRecordsIsReadAsItIsShown) {
+    EXPECT_EQ(RecordReading("1", "Ana", "     50000", "10"), "Lugar 1: Ana, 50000 reais, 10 perguntas.");
+    EXPECT_EQ(RecordReading("2", "Bruno", "      1000", "01"), "Lugar 2: Bruno, 1000 reais, 1 pergunta.");
+    EXPECT_EQ(RecordReading("3", "", "", ""), "Lugar 3: vazio.");
+}
+
 TEST(Speech, TheVoiceSaysATextInTheOutputsFormat) {
     std::string error;
     const auto samples = RenderSpeech("Qual é a capital do Brasil? A: São Paulo.", &error);

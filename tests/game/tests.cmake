@@ -2,7 +2,7 @@ quibo_test(test_sound LABEL sound SOURCES game/test_sound.cpp LIBS client_game v
 quibo_test(test_popup LABEL gui SOURCES game/test_popup.cpp LIBS client_game Qt6::Test)
 quibo_test(test_game LABEL gui SOURCES game/test_game.cpp LIBS client_game Qt6::Test)
 add_dependencies(test_game question_database)
-quibo_test(test_records LABEL gui SOURCES game/test_records.cpp LIBS client_game)
+quibo_test(test_records LABEL gui SOURCES game/test_records.cpp LIBS client_game Qt6::Test)
 quibo_test(test_packages LABEL gui SOURCES game/test_packages.cpp LIBS client_game Qt6::Test)
 add_dependencies(test_packages question_database)
 quibo_test(test_speech LABEL sound SOURCES game/test_speech.cpp LIBS client_speech)
