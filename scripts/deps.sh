@@ -35,6 +35,8 @@ fi
 if [[ "${1:-}" == tests ]]; then
   # Trying the installed packages: the player's processes are found and stopped by name.
   packages+=(procps)
+  # The accessibility tree read as a screen reader reads it: AT-SPI on a session bus.
+  packages+=(at-spi2-core python3-pyatspi dbus)
 fi
 if [[ "${1:-}" == tests ]]; then
   # The server's tests start a PostgreSQL cluster of their own in a temporary folder.

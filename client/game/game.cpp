@@ -109,6 +109,9 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     pnbPular[1] = button("pnbPular2", "2", skip2, "btn_pular2");
     pnbPular[2] = button("pnbPular3", "3", skip3, "btn_pular3");
     pnbParar = button("pnbParar", "PARAR", stop, "btn_parar");
+    for (int k = 0; k < 3; ++k)
+        pnbPular[static_cast<size_t>(k)]->setAccessibleName(QString("PULAR %1").arg(k + 1));
+    rmgTempo->setAccessibleName("Tempo");
     pnbSIM = button("pnbSIM", "CONFIRMAR", yes, "btn_confirmar");
     pnbNAO = button("pnbNAO", "CANCELAR", no, "btn_cancelar_resp");
 
@@ -138,6 +141,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
             l->setStyleSheet(kAnswerStyle);
             l->setCursor(Qt::PointingHandCursor);
         }
+        number->setAccessibleName(QString("Resposta %1").arg(n));
         lblNum[n - 1] = number;
         lblResp[n - 1] = text;
         for (TClickLabel* c : {mark, number, text})
@@ -219,6 +223,10 @@ void TFormGAME::FormShow() {
     imgErrar->setPixmap(ValuePicture(Game().ValueWrong));
     imgParar->setPixmap(ValuePicture(Game().ValueStop));
     imgAcertar->setPixmap(ValuePicture(Game().ValueRight));
+    // The ladder's values are pictures: a screen reader gets them as names.
+    imgErrar->setAccessibleName("Errar: " + QString::fromStdString(MoneyText(Game().ValueWrong)));
+    imgParar->setAccessibleName("Parar: " + QString::fromStdString(MoneyText(Game().ValueStop)));
+    imgAcertar->setAccessibleName("Acertar: " + QString::fromStdString(MoneyText(Game().ValueRight)));
 
     if (MusicChannel) {
         // A shared game's ladder is the server's: any of the suspense tracks.
@@ -249,6 +257,7 @@ void TFormGAME::SyncClock() {
 void TFormGAME::ShowClock() {
     rmgTempo->SetPosition(kQuestionSeconds - Turn.TimeLeft);
     ledTempo->display(Turn.TimeLeft);
+    ledTempo->setAccessibleName(QString("Tempo: %1 segundos").arg(Turn.TimeLeft));
 }
 
 void TFormGAME::ShowAnswerMark(bool visible) {

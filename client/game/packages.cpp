@@ -84,6 +84,9 @@ TFormPackages::TFormPackages(QWidget* parent, TLocalGame& game)
         imgPlayer[n - 1] = mark;
         pbtRem[n - 1] = button("pbtRem", "X", Clear(n), "btn_limpar");
         pbtRem[n - 1]->setObjectName(QString("pbtRem%1").arg(n));
+        pbtRem[n - 1]->setAccessibleName(QString("Apagar o nome do jogador %1").arg(n));
+        tedPlayer[n - 1]->setAccessibleName(QString("Jogador %1").arg(n));
+        mark->setAccessibleName(QString::fromUtf8("Nome aceito"));
         connect(pbtRem[n - 1], &QAbstractButton::clicked, this, [this, n] {
             tedPlayer[n - 1]->clear();
             RefreshStart();
@@ -99,6 +102,10 @@ TFormPackages::TFormPackages(QWidget* parent, TLocalGame& game)
     dbgCategoria = Grid(this, "dbgCategoria", groups);
     lbxSelecionadas = new QListWidget(this);
     lbxSelecionadas->setObjectName("lbxSelecionadas");
+    dbgPacote->setAccessibleName("Pacotes");
+    dbgCategoria->setAccessibleName("Categorias");
+    lbxSelecionadas->setAccessibleName("Selecionadas");
+    ledParticipantes->setAccessibleName("Participantes");
     lbxSelecionadas->setGeometry(chosen);
     lbxSelecionadas->setStyleSheet(kWell);
     // "Package - category" is wider than the list: the entry wraps rather than being cut
@@ -202,6 +209,7 @@ void TFormPackages::RefreshStart() {
         valid += ok;
     }
     ledParticipantes->display(valid);
+    ledParticipantes->setAccessibleName(QString("Participantes: %1").arg(valid));
     pbtINICIAR->setEnabled(valid >= 1 && lbxSelecionadas->count() >= 1);
 }
 

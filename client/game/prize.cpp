@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "sound.h"
 #include "speaker.h"
+#include "speech.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +55,10 @@ void TFormPerguntaValendo::Announce(const std::string& valueText, bool won, bool
     ValueText = valueText;
     const std::string picture = AppFile("images/" + valueText + ".JPG");
     if (std::filesystem::exists(picture)) imgValor->setPixmap(QPixmap(QString::fromStdString(picture)));
+    const bool digits = !valueText.empty() && valueText.size() < 12 &&
+                        valueText.find_first_not_of("0123456789") == std::string::npos;
+    imgValor->setAccessibleName(
+        QString::fromStdString(digits ? MoneyText(std::stoll(valueText)) : valueText));
     if (isVisible() && won) {
         BringToFront();
         PlayCue("parabens", 0, true);

@@ -51,6 +51,13 @@ std::string CardsReading(const std::vector<int>& taken) {
                              : "As cartas tiraram as respostas " + list + ".";
 }
 
+std::string MoneyText(int64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > (value < 0 ? 1 : 0); at -= 3)
+        digits.insert(static_cast<size_t>(at), ".");
+    return "R$ " + digits;
+}
+
 namespace {
 
 // A number as a cell shows it ("     1000", "03"), as it is said.

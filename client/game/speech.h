@@ -18,6 +18,9 @@ std::string SignsReading(const std::array<int, 4>& percents);
 std::string StudentsReading(const std::string& answers);
 std::string CardsReading(const std::vector<int>& taken);
 
+// A prize as it is shown in text and given to a screen reader: "R$ 1.000".
+std::string MoneyText(int64_t value);
+
 // A line of the records as it is read: its place, the name, the prize and the questions.
 std::string RecordReading(const std::string& place, const std::string& name, const std::string& prize,
                           const std::string& questions);

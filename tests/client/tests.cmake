@@ -14,3 +14,7 @@ add_dependencies(test_desktop question_database)
 quibo_test(test_hostile LABEL e2e SOURCES client/test_hostile.cpp LIBS client_shell Qt6::Test)
 target_compile_definitions(test_hostile PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
 add_dependencies(test_hostile quibo_client question_database quibo-pack)
+
+# The running game's accessibility tree read over AT-SPI, as a screen reader reads it.
+add_test(NAME accessibility COMMAND bash ${CMAKE_SOURCE_DIR}/tests/client/accessibility.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(accessibility PROPERTIES LABELS e2e TIMEOUT 300)

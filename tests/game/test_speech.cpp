@@ -27,6 +27,13 @@ TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {
     EXPECT_EQ(CardsReading({1, 4}), "As cartas tiraram as respostas A e D.");
 }
 
+TEST(Speech, APrizeIsWrittenAsTheScreensShowIt) {
+    EXPECT_EQ(MoneyText(0), "R$ 0");
+    EXPECT_EQ(MoneyText(500), "R$ 500");
+    EXPECT_EQ(MoneyText(1000), "R$ 1.000");
+    EXPECT_EQ(MoneyText(1000000), "R$ 1.000.000");
+}
+
 TEST(Speech, ALineOfTheRecordsIsReadAsItIsShown) {
     EXPECT_EQ(RecordReading("1", "Ana", "     50000", "10"), "Lugar 1: Ana, 50000 reais, 10 perguntas.");
     EXPECT_EQ(RecordReading("2", "Bruno", "      1000", "01"), "Lugar 2: Bruno, 1000 reais, 1 pergunta.");
