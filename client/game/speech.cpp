@@ -147,6 +147,8 @@ TClientOptions ReadClientOptions(const std::string& fileName) {
         const std::string name = Trimmed(line.substr(0, equals)), value = Trimmed(line.substr(equals + 1));
         if (name == "SpokenQuestions" && (value == "on" || value == "off"))
             options.spokenQuestions = value == "on";
+        if (name == "ScreenSize" && (value == "own" || value == "fit"))
+            options.ownScreenSize = value == "own";
     }
     return options;
 }

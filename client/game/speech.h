@@ -33,6 +33,7 @@ std::vector<int16_t> RenderSpeech(const std::string& text, std::string* error = 
 // The player's choices kept in the program folder's "quibo.cfg", "Name = value" lines.
 struct TClientOptions {
     bool spokenQuestions = false; // "SpokenQuestions = on|off"
+    bool ownScreenSize = false;   // "ScreenSize = own|fit": the screens at 800 x 600, not scaled up
 };
 const char* const kClientOptionsFile = "quibo.cfg";
 // A missing or unreadable file, or a line it does not know, leaves the defaults.

@@ -4,7 +4,17 @@
 
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
+
 namespace layout {
+
+// Every screen is drawn for 800 x 600. On a larger display the screens are scaled up by the
+// largest quarter step that still fits it, keeping their proportions; never down.
+inline double FitScale(int displayWidth, int displayHeight) {
+    const double fits = std::min(displayWidth / 800.0, displayHeight / 600.0);
+    return std::max(1.0, std::floor(fits * 4) / 4);
+}
 
 namespace menu {
 inline const int left = 209, width = 397, height = 59;

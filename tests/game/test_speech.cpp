@@ -1,5 +1,6 @@
 // The spoken questions without a screen: what is read, the voice that says it, and the
 // player's choice kept in quibo.cfg.
+#include "layout.h"
 #include "speech.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +73,27 @@ TEST(Speech, TheChoiceIsKeptBesideTheOtherSettings) {
     EXPECT_EQ(text.str(), "# the player's\nOther = 1\nSpokenQuestions = on\n");
     ASSERT_TRUE(WriteClientOptions(file.string(), {false}));
     EXPECT_FALSE(ReadClientOptions(file.string()).spokenQuestions);
+    fs::remove(file);
+}
+
+TEST(Screens, TheyFitTheDisplayByQuarterStepsUnlessThePlayerKeepsTheirSize) {
+    struct Case {
+        int width, height;
+        double scale;
+    } cases[] = {
+        {800, 600, 1.0},    {1024, 768, 1.25},  {1280, 720, 1.0},  {1366, 768, 1.25},
+        {1920, 1080, 1.75}, {2560, 1440, 2.25}, {3840, 2160, 3.5}, {640, 480, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout::FitScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+
+    const fs::path file = fs::path(testing::TempDir()) / ("screens-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(file) << "ScreenSize = own\n";
+    EXPECT_TRUE(ReadClientOptions(file.string()).ownScreenSize);
+    // The choice of speech written later keeps it.
+    ASSERT_TRUE(WriteClientOptions(file.string(), {true}));
+    EXPECT_TRUE(ReadClientOptions(file.string()).ownScreenSize);
+    std::ofstream(file) << "ScreenSize = fit\n";
+    EXPECT_FALSE(ReadClientOptions(file.string()).ownScreenSize);
     fs::remove(file);
 }
