@@ -9,9 +9,11 @@
 #include "package.h"
 #include "release.h"
 #include "signature.h"
+#include "speech.h"
 #include "text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -287,6 +289,43 @@ int BankSummary(const Invocation& call) {
     return 0;
 }
 
+// Every question of the bank read as the game reads it with speech on, by the same voice; the
+// ones it would read badly are listed, to be written otherwise in the sources.
+int Speak(const Invocation& call) {
+    const auto bank = LoadCheckedBank(call);
+    size_t total = 0, done = 0, flagged = 0;
+    for (const auto& category : bank)
+        total += category.questions.size();
+    double seconds = 0;
+    for (const auto& category : bank)
+        for (const auto& q : category.questions) {
+            std::array<std::string, 4> answers;
+            for (size_t n = 0; n < answers.size(); ++n)
+                answers[n] = Cp1252ToUtf8(q.answers[n]);
+            const std::string reading = QuestionReading(Cp1252ToUtf8(q.question), answers);
+            std::string error;
+            const auto samples = RenderSpeech(reading, &error);
+            if (samples.empty())
+                throw Failure("the voice cannot say " + q.file + ":" + std::to_string(q.line) + ": " + error);
+            seconds += static_cast<double>(samples.size()) / 2 / 44100;
+            if (++done % 100 == 0 || done == total)
+                std::fprintf(stderr, "\rread %zu of %zu questions", done, total);
+            const auto problems = SpeechProblems(reading);
+            if (problems.empty()) continue;
+            ++flagged;
+            std::string line = q.file + ":" + std::to_string(q.line) + ":";
+            for (size_t k = 0; k < problems.size(); ++k)
+                line += (k ? "; " : " ") + problems[k];
+            PrintLine(line);
+        }
+    std::fprintf(stderr, "\n");
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%zu questions, %.0f minutes of speech; %zu read badly", total,
+                  seconds / 60, flagged);
+    PrintLine(summary);
+    return flagged ? 1 : 0;
+}
+
 int BuildDb(const Invocation& call) {
     const auto bank = LoadCheckedBank(call);
     const TPackageInfo info = PackageInfo(call, 1, "Pacote Básico");
@@ -527,6 +566,10 @@ const std::vector<Command> kCommands = {
      "write a question package file for chosen categories",
      {kContent, kOut, kNumber, kName, kDate, kTime, kCategories, kLocalKey},
      Package},
+    {"speak",
+     "read every question of the bank with the game's voice and list those it would read badly",
+     {kContent},
+     Speak},
     {"check", "decrypt every question of a database or package and summarise", {kFile, kLocalKey}, CheckFile},
     {"list", "as check, listing every question", {kFile, kLocalKey}, ListFile},
     {"keygen", "make the Ed25519 key pair that signs updates", {kKeyOut}, Keygen},

@@ -1,8 +1,8 @@
 #include "layout.h"
+#include "options.h"
 #include "platform.h"
 #include "program.h"
 #include "random.h"
-#include "speech.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -9,13 +9,13 @@
 #include "datamodule.h"
 #include "logfile.h"
 #include "mainmenu.h"
+#include "options.h"
 #include "platform.h"
 #include "program.h"
 #include "random.h"
 #include "settings.h"
 #include "sound.h"
 #include "speaker.h"
-#include "speech.h"
 #include "transport.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The spoken questions without a screen: what is read, the voice that says it, and the
 // player's choice kept in quibo.cfg.
 #include "layout.h"
+#include "options.h"
 #include "speech.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,40 @@ TEST(Speech, AQuestionIsReadWithTheLettersOfTheAnswersLeft) {
     EXPECT_EQ(QuestionReading("Qual é a capital do Brasil?", {"São Paulo", "Salvador", "Brasília", "Rio"}),
               "Qual é a capital do Brasil?\nA: São Paulo.\nB: Salvador.\nC: Brasília.\nD: Rio.");
     // The cards took B and D away.
-    EXPECT_EQ(QuestionReading("Quanto é 2 + 2?", {"3", "", "4", " "}), "Quanto é 2 + 2?\nA: 3.\nC: 4.");
+    EXPECT_EQ(QuestionReading("Quanto é 2 + 2?", {"3", "", "4", " "}), "Quanto é 2 mais 2?\nA: 3.\nC: 4.");
+}
+
+TEST(Speech, AQuestionIsSaidInItsSpokenForm) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"No século XIX, Dom Pedro II governou o Brasil.",
+         "No século 19, Dom Pedro segundo governou o Brasil."},
+        {"Henrique VIII", "Henrique oitavo"},
+        {"Qual é a fórmula da água? H2O", "Qual é a fórmula da água? H 2 O"},
+        {"A NBA e a ONU", "A N B A e a ONU"},
+        {"100 °C, 50% e 300 mil km/s", "100 graus Celsius, 50 por cento e 300 mil quilômetros por segundo"},
+        {"Roma caiu em 476 d.C.", "Roma caiu em 476 depois de Cristo"},
+        {"Eu quero ___ sorvete", "Eu quero lacuna sorvete"},
+        {"plano + alto", "plano mais alto"},
+        {"Qual é a capital do Brasil?", "Qual é a capital do Brasil?"},
+    };
+    for (const auto& [text, said] : cases)
+        EXPECT_EQ(SpokenForm(text), said) << text;
+}
+
+TEST(Speech, WhatTheVoiceWouldSayBadlyIsFound) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Qual é a capital do Brasil?", {}},
+        {"O Sr. Silva", {"abreviatura: Sr."}},
+        {"Pedro II", {"algarismo romano: II"}},
+        {"A NBA", {"sigla: NBA"}},
+        {"A ONU", {}},
+        {"O robô R2", {"número e letras: R2"}},
+        {"O símbolo @", {"símbolo: @"}},
+    };
+    for (const auto& [text, problems] : cases)
+        EXPECT_EQ(SpeechProblems(text), problems) << text;
+    // The spoken form leaves nothing of that but what has no word.
+    EXPECT_EQ(SpeechProblems(SpokenForm("Pedro II, a NBA, o R2 e 50%")), (std::vector<std::string>{}));
 }
 
 TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {

@@ -5,4 +5,7 @@ add_dependencies(test_game question_database)
 quibo_test(test_records LABEL gui SOURCES game/test_records.cpp LIBS client_game Qt6::Test)
 quibo_test(test_packages LABEL gui SOURCES game/test_packages.cpp LIBS client_game Qt6::Test)
 add_dependencies(test_packages question_database)
-quibo_test(test_speech LABEL sound SOURCES game/test_speech.cpp LIBS client_speech screen_layout)
+quibo_test(test_speech LABEL sound SOURCES game/test_speech.cpp LIBS voice client_options screen_layout)
+# Every question of the shipped bank said well by the game's voice.
+add_test(NAME bank_speech COMMAND quibo-pack speak --content ${CMAKE_SOURCE_DIR}/content/questions)
+set_tests_properties(bank_speech PROPERTIES LABELS unit)

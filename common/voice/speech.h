@@ -1,6 +1,6 @@
-// The spoken questions: what the game reads aloud and the voice that says it. espeak-ng's
-// Brazilian Portuguese voice renders a text into the audio output's own format; nothing here
-// needs a screen or a sound device.
+// The spoken questions: what the game reads aloud, the voice that says it, and what the voice
+// would say badly. espeak-ng's Brazilian Portuguese voice renders a text into the game's audio
+// format; nothing here needs a screen or a sound device. The game and the bank's tools share it.
 #pragma once
 
 #include <array>
@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
+// A question's text as the voice should say it (UTF-8): roman numerals as numbers ("século
+// XIX" as "século 19", "Pedro II" as "Pedro segundo"), units and symbols in words ("°C",
+// "km/h", "%"), letters run into digits and acronyms spelled ("H2O" as "H 2 O", "NBA" as
+// "N B A"), but for the acronyms said as words ("ONU").
+std::string SpokenForm(const std::string& text);
+
 // What is read for a question (UTF-8): the question, then each answer still shown after its
-// letter ("A: ..., B: ..."); an answer the cards took away is left out.
+// letter ("A: ..., B: ..."), each in its spoken form; an answer the cards took away is left out.
 std::string QuestionReading(const std::string& question, const std::array<std::string, 4>& answers);
 
 // What the lifelines' help says, read as it is shown: the audience's shares of answers A-D
@@ -30,14 +36,6 @@ std::string RecordReading(const std::string& place, const std::string& name, con
 // a time.
 std::vector<int16_t> RenderSpeech(const std::string& text, std::string* error = nullptr);
 
-// The player's choices kept in the program folder's "quibo.cfg", "Name = value" lines.
-struct TClientOptions {
-    bool spokenQuestions = false; // "SpokenQuestions = on|off"
-    bool ownScreenSize = false;   // "ScreenSize = own|fit": the screens at 800 x 600, not scaled up
-};
-const char* const kClientOptionsFile = "quibo.cfg";
-// A missing or unreadable file, or a line it does not know, leaves the defaults.
-TClientOptions ReadClientOptions(const std::string& fileName);
-// Written beside the file and moved over it; other lines of the file are kept.
-bool WriteClientOptions(const std::string& fileName, const TClientOptions& options,
-                        std::string* error = nullptr);
+// What the voice would read badly in a text (UTF-8): roman numerals, abbreviations and
+// acronyms, symbols, numbers run into letters. Each problem as "what: the word".
+std::vector<std::string> SpeechProblems(const std::string& text);
