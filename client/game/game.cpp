@@ -235,15 +235,21 @@ void TFormGAME::FormShow() {
         MusicChannel->SetVolume(150);
     }
     if (shared) tmmChat->moveCursor(QTextCursor::End);
-    PlayCue("qualresposta", 0, false);
+    AskForTheAnswer(true);
     TimerRefresh.start();
-    if (Speaker) {
-        std::array<std::string, 4> answers;
-        for (size_t n = 0; n < 4; ++n)
-            answers[n] = lblResp[n]->text().toStdString();
-        Speaker->Say(QuestionReading(lblQuestion->text().toStdString(), answers),
-                     [this] { return isVisible() && Turn.State() == TTurn::TState::Waiting; });
+}
+
+void TFormGAME::AskForTheAnswer(bool newQuestion) {
+    // With speech on, a new question is read as it appears, in place of the cue that asks.
+    if (!Speaker || !Speaker->On || !newQuestion) {
+        PlayCue("qualresposta", 0, false);
+        return;
     }
+    std::array<std::string, 4> answers;
+    for (size_t n = 0; n < 4; ++n)
+        answers[n] = lblResp[n]->text().toStdString();
+    Speaker->Say(QuestionReading(lblQuestion->text().toStdString(), answers),
+                 [this] { return isVisible() && Turn.State() == TTurn::TState::Waiting; });
 }
 
 void TFormGAME::SyncClock() {
@@ -528,7 +534,7 @@ void TFormGAME::FinishLifeline(bool newQuestion) {
     if (newQuestion) ClearPick();
     ShowClock();
     pnbParar->setEnabled(true);
-    PlayCue("qualresposta", 0, false);
+    AskForTheAnswer(newQuestion);
     SyncClock();
 }
 

@@ -119,6 +119,8 @@ class TFormGAME : public TClientForm {
   private:
     // A key of the question's (see keyPressEvent): true when it is one, done or refused.
     bool QuestionKey(int key);
+    // The cue that asks for the answer, or with speech on the new question read aloud.
+    void AskForTheAnswer(bool newQuestion);
     void FormShow();
     void Confirm();
     void tmrQuestionTimer();

@@ -365,7 +365,7 @@ TEST_F(Game, ATurnIsHeardInItsCues) {
     SoundRecorder = nullptr;
 }
 
-TEST_F(Game, WithSpeechOnTheQuestionIsReadAfterItsCueAndNothingAfterThePick) {
+TEST_F(Game, WithSpeechOnTheQuestionIsReadAsItAppearsAndNothingAfterThePick) {
     TSpeaker speaker(nullptr);
     Speaker = &speaker;
     speaker.On = true;
@@ -374,21 +374,29 @@ TEST_F(Game, WithSpeechOnTheQuestionIsReadAfterItsCueAndNothingAfterThePick) {
     SetUp();
     Question(2);
     recorder.Effects.clear();
-    std::string reading;
-    Turn([&] {
+    const auto shown = [] {
         std::array<std::string, 4> answers;
         for (size_t n = 0; n < 4; ++n)
             answers[n] = FormGAME->lblResp[n]->text().toStdString();
-        reading = QuestionReading(FormGAME->lblQuestion->text().toStdString(), answers);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Effects.size() >= 2; }, 10000));
+        return "fala: " + QuestionReading(FormGAME->lblQuestion->text().toStdString(), answers);
+    };
+    std::string first, second;
+    Turn([&] {
+        first = shown();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Effects.size() >= 1; }, 10000));
+        // A skip brings another question, read as it appears.
+        QTest::keyClick(FormGAME, Qt::Key_8);
+        second = shown();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Effects.size() >= 3; }, 10000));
         const auto right = FormGAME->lblResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)];
         Click(right);
         Click(right);
     });
     QTest::qWait(300); // nothing comes late
     EXPECT_EQ(CueNames(recorder.Effects),
-              (std::vector<std::string>{"qualresposta", "fala: " + reading, "certeza", "certa"}));
-    EXPECT_NE(reading.find("\nA: "), std::string::npos);
+              (std::vector<std::string>{first, "vaipular", second, "certeza", "certa"}));
+    EXPECT_NE(first.find("\nA: "), std::string::npos);
+    EXPECT_NE(first, second);
     SoundRecorder = nullptr;
     Speaker = nullptr;
 }
