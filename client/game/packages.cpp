@@ -51,6 +51,7 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QRect& where) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setShowGrid(false);
     grid->setStyleSheet(kWell);
+    grid->setTabKeyNavigation(false); // the arrows move through the lines; Tab goes on to the next control
     return grid;
 }
 

@@ -42,6 +42,7 @@ TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent)
         return RecordReading(std::to_string(row + 1), cell(2), cell(3), cell(1));
     });
     sgdScore->setShowGrid(false);
+    sgdScore->setTabKeyNavigation(false);
     for (int c = 0; c < 4; ++c)
         sgdScore->setColumnWidth(c, layout::records::columns[c]);
     for (int r = 0; r < 10; ++r)
