@@ -228,7 +228,11 @@ void TFormPackages::NameEdited(int n) {
 bool TFormPackages::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
         for (int n = 0; n < 8; ++n)
-            if (watched == tedPlayer[n]) FocusedSlot = n + 1;
+            if (watched == tedPlayer[n]) {
+                // The box left may be blinking: its mark goes back to what its name says.
+                RefreshStart();
+                FocusedSlot = n + 1;
+            }
     return TClientForm::eventFilter(watched, event);
 }
 

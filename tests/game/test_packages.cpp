@@ -7,6 +7,7 @@
 #include "programfolder.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,19 @@ TEST_F(Selection, ValidNamesArePackedIntoSlotsInBoxOrder) {
     EXPECT_EQ(Local->Session.Players(3).Name, "Carlos_Eduardo_da_Si");
     EXPECT_TRUE(Local->Session.Players(3).Active && Local->Session.Players(3).InGame);
     EXPECT_FALSE(Local->Session.Players(4).Active);
+}
+
+TEST_F(Selection, AnEmptyBoxLeftWhileItsMarkBlinksShowsNoMark) {
+    for (int n = 1; n <= 8; ++n)
+        F().tedPlayer[n - 1]->clear();
+    const auto focusIn = [](int n) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(F().tedPlayer[static_cast<size_t>(n - 1)], &in);
+    };
+    focusIn(2);
+    F().imgPlayer[1]->show(); // the blink's lit half
+    focusIn(3);
+    EXPECT_FALSE(F().imgPlayer[1]->isVisibleTo(&F()));
 }
 
 TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
