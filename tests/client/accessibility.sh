@@ -5,8 +5,15 @@
 #   bash tests/client/accessibility.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# The buses, the X server and the game run in a session of their own, ended whole at the end:
+# a bus daemon left behind would keep the test's output open.
 if [[ -z ${QUIBO_A11Y_BUS:-} ]]; then
-  QUIBO_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v "fd limit" >&2)
+  QUIBO_A11Y_BUS=1 setsid dbus-run-session -- bash "$0" "$@" < /dev/null &
+  leader=$!
+  status=0
+  wait "$leader" || status=$?
+  kill -9 -- "-$leader" 2> /dev/null || true
+  exit "$status"
 fi
 build=$(realpath "$1")
 work=$(mktemp -d)
