@@ -151,6 +151,17 @@ TEST_F(Launcher, ANewerPackageBringsTheFolderForwardAndKeepsThePlayersFiles) {
     EXPECT_EQ(Read(Folder() / ".package-version"), "1.0+b2\n");
 }
 
+TEST_F(Launcher, ADamagedVersionInThePlayersFolderIsBroughtForward) {
+    ASSERT_EQ(Start("1.0").exitCode, 0);
+    Write(Folder() / "version.bin", ""); // emptied
+    Install(101, "game 2");
+    const ProcessResult run = Start("1.1");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("integer"), std::string::npos) << run.err;
+    EXPECT_EQ(Read(Folder() / "quibo.vll"), "game 2");
+    EXPECT_EQ(Read(Folder() / "version.bin"), VersionBin(101));
+}
+
 TEST_F(Launcher, AFolderAheadOfTheInstalledPackageIsNotMovedBack) {
     ASSERT_EQ(Start("1.0").exitCode, 0);
     struct Case {
