@@ -240,9 +240,10 @@ void TFormGAME::FormShow() {
 }
 
 void TFormGAME::AskForTheAnswer(bool newQuestion) {
-    // With speech on, a new question is read as it appears, in place of the cue that asks.
+    // With speech on, a new question is read as it appears, in place of the cue that asks;
+    // a lifeline's result being read is not cut by that cue either.
     if (!Speaker || !Speaker->On || !newQuestion) {
-        PlayCue("qualresposta", 0, false);
+        if (!Speaker || !Speaker->Speaking()) PlayCue("qualresposta", 0, false);
         return;
     }
     std::array<std::string, 4> answers;
@@ -464,10 +465,12 @@ void TFormGAME::tmrQuestionTimer() {
     ShowClock();
     imgTempo->raise();
     ledTempo->raise();
-    if (left == 30 || left == 10) PlayCue("entendeu", 3, false);
+    // The reminders keep quiet while something is read; ten seconds left is said all the same.
+    const bool reading = Speaker && Speaker->Speaking();
+    if (left == 10 || (left == 30 && !reading)) PlayCue("entendeu", 3, false);
     if (left == 10 && Speaker)
         Speaker->Say("Dez segundos.", [this] { return isVisible() && Turn.Counting(); });
-    if (left == 20) {
+    if (left == 20 && !reading) {
         if (Game().Current().AllLifelinesUnused())
             PlayCue("recursos", 2, false);
         else

@@ -6,8 +6,10 @@
 #include "layout.h"
 #include "picturebutton.h"
 #include "platform.h"
+#include "speaker.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 TFormPOPUP* FormPOPUP = nullptr;
@@ -47,6 +49,7 @@ TFormPOPUP::TFormPOPUP(QWidget* parent) : TClientForm("FormPOPUP", parent, {400,
         card->setGeometry(layout::popup::Card(n));
         card->setScaledContents(true);
         card->setCursor(Qt::PointingHandCursor);
+        card->setAccessibleName(QString("Carta %1").arg(n));
         connect(card, &TClickLabel::clicked, this, [this, n] { CardClick(n); });
         imgCarta[n - 1] = card;
     }
@@ -98,6 +101,13 @@ void TFormPOPUP::Prepare(Mode mode, const QString& title) {
     }
     MayClose = false;
     Countdown = 5;
+    read_ = false;
+}
+
+void TFormPOPUP::Read(const QString& text) {
+    if (!Speaker || !Speaker->On) return;
+    read_ = true;
+    Speaker->Say(text.toStdString(), [this] { return isVisible(); });
 }
 
 void TFormPOPUP::ShowCards(int given) {
@@ -107,6 +117,7 @@ void TFormPOPUP::ShowCards(int given) {
     CardPicked = false;
     for (auto* card : imgCarta)
         card->setPixmap(Card(4));
+    Read(QString::fromUtf8("Escolha uma carta, de 1 a 4."));
     TimerClose.start();
     ShowModal();
 }
@@ -134,6 +145,7 @@ void TFormPOPUP::ShowStudentsPopup(const std::string& a1, const std::string& a2,
 bool TFormPOPUP::Confirm(const QString& title, const QString& text) {
     Prepare(Mode::Question, title);
     lblTexto->setText(text);
+    Read(text + QString::fromUtf8(" S para sim, N para não."));
     Answer = false; // closed without a button, it counts as no
     ShowModal();
     return Answer;
@@ -143,6 +155,7 @@ void TFormPOPUP::ShowMessage(const QString& title, const QString& text, bool mod
     if (isVisible()) return;
     Prepare(Mode::Message, title);
     lblTexto->setText(text);
+    Read(text);
     if (modal)
         ShowModal();
     else
@@ -182,8 +195,35 @@ void TFormPOPUP::ButtonClick(bool yes) {
     close();
 }
 
+void TFormPOPUP::keyPressEvent(QKeyEvent* event) {
+    if (PopupKey(event->key()))
+        event->accept();
+    else
+        TClientForm::keyPressEvent(event);
+}
+
+bool TFormPOPUP::PopupKey(int key) {
+    if (imgCarta[0]->isVisible()) {
+        if (key < Qt::Key_1 || key > Qt::Key_4) return false;
+        CardClick(key - Qt::Key_1 + 1);
+        return true;
+    }
+    // A button the player moved to with Tab takes Enter itself.
+    auto* focused = qobject_cast<TPictureButton*>(focusWidget());
+    const bool enter =
+        (key == Qt::Key_Return || key == Qt::Key_Enter) && !(focused && focused->KeyboardFocus());
+    TPictureButton* press = nullptr;
+    if (enter || key == Qt::Key_S) press = pnbSIM->isVisible() ? pnbSIM : enter ? pnbOK : nullptr;
+    if (key == Qt::Key_N || key == Qt::Key_Backspace) press = pnbNAO;
+    if (!press || !press->isVisible() || !press->isEnabled()) return false;
+    press->click();
+    return true;
+}
+
 void TFormPOPUP::done(int result) {
     if (!MayClose && !QuitRequested()) return;
+    if (read_ && Speaker) Speaker->Cut(); // what it asked is answered
+    read_ = false;
     TimerClose.stop();
     lblTimer->setText("5");
     TClientForm::done(result);

@@ -46,10 +46,17 @@ class TFormPOPUP : public TClientForm {
   protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
+    // By keyboard: Enter or S says yes, Backspace or N no, Enter closes a message, 1 to 4
+    // pick a card.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     enum class Mode { Cards, Lines, Question, Message };
     void Prepare(Mode mode, const QString& title);
+    // With speech on, what the box asks or says is read while it is open.
+    void Read(const QString& text);
+    bool PopupKey(int key);
+    bool read_ = false;
     void TimerCloseTimer();
     void CardClick(int n);
     void ButtonClick(bool yes);

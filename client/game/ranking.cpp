@@ -34,13 +34,7 @@ TFormRanking::TFormRanking(QWidget* parent) : TClientForm("FormRanking", parent)
     sgdScore->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgdScore->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgdScore->setFocusPolicy(Qt::TabFocus); // a keyboard player moves through the lines
-    SpeakLines(sgdScore, [this](int row) {
-        const auto cell = [this, row](int c) {
-            const QTableWidgetItem* item = sgdScore->item(row, c);
-            return item ? item->text().toStdString() : std::string();
-        };
-        return RecordReading(std::to_string(row + 1), cell(2), cell(3), cell(1));
-    });
+    SpeakLines(sgdScore, [this](int row) { return RowReading(row); });
     sgdScore->setShowGrid(false);
     sgdScore->setTabKeyNavigation(false);
     for (int c = 0; c < 4; ++c)
@@ -149,8 +143,23 @@ void TFormRanking::ShowMatchResults(const TGameSession& match) {
     ShowTable(true);
 }
 
+std::string TFormRanking::RowReading(int row) const {
+    const auto cell = [this, row](int c) {
+        const QTableWidgetItem* item = sgdScore->item(row, c);
+        return item ? item->text().toStdString() : std::string();
+    };
+    return RecordReading(std::to_string(row + 1), cell(2), cell(3), cell(1));
+}
+
 void TFormRanking::ShowTable(bool closesItself) {
-    if (closesItself) TimerClose.start();
+    if (closesItself) {
+        // The results of a session or a match are read as they are shown.
+        std::string results;
+        for (int row = 0; row < sgdScore->rowCount() && sgdScore->item(row, 0); ++row)
+            results += (results.empty() ? "" : " ") + RowReading(row);
+        if (Speaker && !results.empty()) Speaker->Say(results, [this] { return isVisible(); });
+        TimerClose.start();
+    }
     ShowModal();
     TimerClose.stop();
 }

@@ -32,6 +32,8 @@ class TFormRanking : public TClientForm {
   private:
     // Shown until closed (or, for results, until its timer closes it).
     void ShowTable(bool closesItself);
+    // A line as the voice says it: place, name, prize and questions.
+    std::string RowReading(int row) const;
     // Stores the table; a file that could not be read is first kept aside. False, with the
     // log and the player told, when the results could not be saved.
     bool StoreRecords(const std::string& fileName, const TRecordsFile& found,

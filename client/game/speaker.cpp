@@ -26,6 +26,7 @@ void TSpeaker::Say(const std::string& text, std::function<bool()> wanted, bool a
     const uint64_t generation = generation_;
     text_ = text;
     wanted_ = std::move(wanted);
+    waiting_ = true;
     if (worker_.joinable()) worker_.join();
     QPointer<TSpeaker> self(this);
     worker_ = std::thread([self, text, generation] {
@@ -44,11 +45,16 @@ void TSpeaker::Say(const std::string& text, std::function<bool()> wanted, bool a
 
 void TSpeaker::Cut() {
     ++generation_;
+    waiting_ = false;
     ready_.reset();
     poll_.stop();
     TAudioOutput& output = TAudioOutput::Instance();
     if (playedAs_ && playedAs_ == EffectsStarted && output.EffectRunning()) output.StopEffect();
     playedAs_ = 0;
+}
+
+bool TSpeaker::Speaking() const {
+    return waiting_ || (playedAs_ && playedAs_ == EffectsStarted && TAudioOutput::Instance().EffectRunning());
 }
 
 void TSpeaker::Poll() {
@@ -64,12 +70,13 @@ void TSpeaker::Poll() {
         playedAs_ = ++EffectsStarted;
     }
     ready_.reset();
+    waiting_ = false;
 }
 
 void SpeakLines(QAbstractItemView* view, std::function<std::string(int row)> reading) {
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
                      [view, reading](const QModelIndex& current) {
-                         if (!Speaker || !Speaker->On || !current.isValid()) return;
+                         if (!Speaker || !Speaker->On || !current.isValid() || !view->hasFocus()) return;
                          std::string text;
                          if (reading) {
                              text = reading(current.row());

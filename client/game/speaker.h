@@ -26,6 +26,8 @@ class TSpeaker : public QObject {
     void Say(const std::string& text, std::function<bool()> wanted = {}, bool always = false);
     // A reading waiting to be heard, or being heard, ends.
     void Cut();
+    // A reading is waiting to be heard or being heard: a reminder cue then keeps quiet.
+    bool Speaking() const;
 
   private:
     void Poll();
@@ -33,6 +35,7 @@ class TSpeaker : public QObject {
     QTimer poll_;
     std::thread worker_;
     uint64_t generation_ = 0;
+    bool waiting_ = false; // said, not yet heard
     std::string text_;
     std::function<bool()> wanted_;
     std::shared_ptr<const TSamples> ready_;
@@ -43,5 +46,6 @@ extern TSpeaker* Speaker;
 
 class QAbstractItemView;
 // With speech on, the line the player moves to in a list or a table is said: `reading` makes
-// its text from the row, by default the row's cells joined.
+// its text from the row, by default the row's cells joined. Lines the screen moves to on its
+// own, while the player is elsewhere, are not.
 void SpeakLines(QAbstractItemView* view, std::function<std::string(int row)> reading = {});

@@ -96,6 +96,10 @@ TFormLobby::TFormLobby(QWidget* parent, TOnlineSession& session, const TMatchScr
     pnbAdicionar = PictureButton(this, "pnbAdicionar", ">", add, "btn_add");
     pnbRemover = PictureButton(this, "pnbRemover", "<", layout::lobby::remove, "btn_rem");
     pnbRemover->setEnabled(false);
+    lbxServerPackages->setAccessibleName("Pacotes do servidor");
+    lbxPackagesSelected->setAccessibleName("Pacotes escolhidos");
+    pnbAdicionar->setAccessibleName("Escolher o pacote");
+    pnbRemover->setAccessibleName("Tirar o pacote");
     pnbReady = PictureButton(this, "pnbReady", "PRONTO!", ready, "btn_pronto");
     pnbINICIAR = PictureButton(this, "pnbINICIAR", "INICIAR", start, "btn_iniciar");
     pnbKICK = PictureButton(this, "pnbKICK", "EXPULSAR", kick, "btn_expulsar");
@@ -114,6 +118,8 @@ TFormLobby::TFormLobby(QWidget* parent, TOnlineSession& session, const TMatchScr
     tedChat->setObjectName("tedChat");
     tedChat->setGeometry(chatEdit.adjusted(3, 2, -3, -2));
     tedChat->setMaxLength(100);
+    tmmChat->setAccessibleName("Conversa da sala");
+    tedChat->setAccessibleName("Mensagem");
     tedChat->setStyleSheet(kChatStyle);
     pnbEnviar = PictureButton(this, "pnbEnviar", "ENVIAR", send, "btn_enviar");
 

@@ -106,7 +106,10 @@ void TAccountForm::SetStatus(const QString& text) {
 }
 
 void TAccountForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter goes on to the next field; on a button the player moved to, it presses it.
+    auto* button = qobject_cast<TPictureButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(button && button->KeyboardFocus())) {
         focusNextChild();
         event->accept();
         return;
@@ -134,6 +137,11 @@ TFormLogin::TFormLogin(QWidget* parent) : TAccountForm("FormLogin", parent, {400
     pnbConectar = PictureButton(this, "pnbConectar", "CONECTAR", layout::login::connect, "btn_conectar_p");
     pnbNovaConta = PictureButton(this, "pnbNovaConta", "NOVA CONTA", newAccount, "btn_nova_conta");
     pnbVoltar = PictureButton(this, "pnbVoltar", "VOLTAR", back, "btn_voltar_p");
+    tmmNews->setAccessibleName("Novidades");
+    edtConta->setAccessibleName("Conta");
+    edtSenha->setAccessibleName("Senha");
+    pnbSalvarSenha->setAccessibleName("Lembrar conta e senha");
+    pnbSalvarSenha->setCheckable(true); // a screen reader says whether it is on
     lblStatus = new QLabel(kIdleStatus, this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setGeometry(status);
@@ -153,6 +161,7 @@ void TFormLogin::showEvent(QShowEvent* event) {
 
 void TFormLogin::SetRemember(bool on) {
     remember_ = on;
+    pnbSalvarSenha->setChecked(on);
     pnbSalvarSenha->ShowNormallyAs(on ? TPictureButton::TPicture::Hover : TPictureButton::TPicture::Pressed);
 }
 

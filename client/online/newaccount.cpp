@@ -55,6 +55,15 @@ TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", 
     using namespace layout::registration;
     SetBackground("images\\novaconta.jpg");
     int row = 0;
+    // The fields' captions are drawn on the background: a screen reader has them from here.
+    static const char* const captions[] = {
+        "Conta",  "Apelido", "Senha", "Confirme a senha", "Sexo", "Data de nascimento",
+        "E-mail", "Cidade",  "Estado"};
+    const auto describe = [&](QWidget* field, const char* hint) {
+        field->setProperty("hint", U(hint));
+        field->setAccessibleName(U(captions[row - 1]));
+        field->setAccessibleDescription(U(hint));
+    };
     const auto edit = [&](const char* name, int limit, bool secret, const char* hint) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
@@ -63,7 +72,7 @@ TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", 
         e->setMaxLength(limit);
         e->setStyleSheet(kFieldStyle);
         if (secret) e->setEchoMode(QLineEdit::Password);
-        e->setProperty("hint", U(hint));
+        describe(e, hint);
         e->installEventFilter(this);
         return e;
     };
@@ -75,7 +84,7 @@ TFormNovaConta::TFormNovaConta(QWidget* parent) : TAccountForm("FormNovaConta", 
         box->addItems(items);
         box->setCurrentIndex(-1);
         box->setStyleSheet(QString("QComboBox { %1 } QComboBox QAbstractItemView { %1 }").arg(kFieldStyle));
-        box->setProperty("hint", U(hint));
+        describe(box, hint);
         box->installEventFilter(this);
         return box;
     };

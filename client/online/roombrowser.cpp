@@ -107,9 +107,10 @@ TFormLobbyJoin::TFormLobbyJoin(QWidget* parent, TOnlineSession& session, TRoomLi
     lblRanking = Label(this, "lblRanking", ranking, info);
     lblSelecionada = Label(this, "lblSelecionada", selected, info);
     lblSelecionada->setText("...");
-    stgRooms = ListGrid(this, "stgRooms", grid, {columns[0], columns[1], columns[2], columns[3]}, 24);
+    stgRooms = ListGrid(this, "stgRooms", grid, {columns[0], columns[1], columns[2], columns[3]}, 24,
+                        [this](int row) { Select(row); });
+    stgRooms->setAccessibleName("Salas");
     stgRooms->setItemDelegate(new TPadlockCells(stgRooms));
-    connect(stgRooms, &QTableWidget::cellClicked, this, [this](int row, int) { Select(row); });
     pnbAtualizar = PictureButton(this, "pnbAtualizar", "ATUALIZAR", refresh, "btn_atualizar");
     pnbCriarPartida =
         PictureButton(this, "pnbCriarPartida", "CRIAR SALA", layout::rooms::create, "btn_criar_sala");
@@ -299,8 +300,10 @@ TFormCriarPartida::TFormCriarPartida(QWidget* parent, TOnlineSession& session)
     tedNomeDaSala->setMaxLength(20);
     tedNomeDaSala->setStyleSheet(kEditStyle);
     tedNomeDaSala->setProperty("hint", U("No mínimo 5 dígitos..."));
+    tedNomeDaSala->setAccessibleName("Nome da sala");
     edtSenha = PasswordEdit(this, "edtSenha", password, 20);
     edtSenha->setProperty("hint", U("No mínimo 4 dígitos..."));
+    edtSenha->setAccessibleName("Senha da sala");
     ledPlayers = new QLCDNumber(1, this);
     ledPlayers->setObjectName("ledPlayers");
     ledPlayers->setGeometry(count);
@@ -308,6 +311,9 @@ TFormCriarPartida::TFormCriarPartida(QWidget* parent, TOnlineSession& session)
     ledPlayers->setStyleSheet("color: rgb(232, 186, 60); background: transparent; border: none;");
     pnbDEC = PictureButton(this, "pnbDEC", "-", less, "btn_menos");
     pnbINC = PictureButton(this, "pnbINC", "+", more, "btn_mais");
+    ledPlayers->setAccessibleName("Jogadores");
+    pnbDEC->setAccessibleName("Menos jogadores");
+    pnbINC->setAccessibleName("Mais jogadores");
     lblStatus = Label(this, "lblStatus", status, "color: white; font: bold 12px 'Liberation Sans';");
     pngbINICIAR = PictureButton(this, "pngbINICIAR", "CRIAR", layout::createroom::create, "btn_criar");
     pngbVoltar = PictureButton(this, "pngbVoltar", "VOLTAR", back, "btn_voltar_p");
@@ -402,6 +408,7 @@ TFormSenha::TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400,
     using namespace layout::password;
     SetBackground("images\\senha.jpg");
     tedSenha = PasswordEdit(this, "tedSenha", field, 20);
+    tedSenha->setAccessibleName("Senha da sala");
     pnbOK = PictureButton(this, "pnbOK", "OK", ok, "btn_ok");
     pnbCancelar = PictureButton(this, "pnbCancelar", "CANCELAR", cancel, "btn_cancelar");
     connect(pnbOK, &QAbstractButton::clicked, this, [this] {
@@ -409,6 +416,7 @@ TFormSenha::TFormSenha(QWidget* parent) : TClientForm("FormSenha", parent, {400,
         MayClose = true;
         close();
     });
+    connect(tedSenha, &QLineEdit::returnPressed, pnbOK, &QAbstractButton::click); // typed, then Enter
     connect(pnbCancelar, &QAbstractButton::clicked, this, [this] {
         tedSenha->clear();
         MayClose = true;

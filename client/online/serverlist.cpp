@@ -34,7 +34,8 @@ void Message(const char* title, const QString& text) {
 } // namespace
 
 QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
-                       std::initializer_list<int> widths, int rowHeight) {
+                       std::initializer_list<int> widths, int rowHeight,
+                       std::function<void(int row)> choose) {
     auto* grid = new QTableWidget(0, static_cast<int>(widths.size()), parent);
     grid->setObjectName(name);
     grid->setGeometry(where);
@@ -49,6 +50,12 @@ QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid->setShowGrid(false);
+    grid->setTabKeyNavigation(false);
+    QObject::connect(grid, &QTableWidget::cellClicked, grid, [choose](int row, int) { choose(row); });
+    // Only the player's own moves choose: a list filled anew moves by itself.
+    QObject::connect(grid, &QTableWidget::currentCellChanged, grid, [grid, choose](int row) {
+        if (grid->hasFocus() && row >= 0) choose(row);
+    });
     grid->setStyleSheet(
         "background: rgb(62, 56, 167); color: white; border: none; font: bold 14px 'DejaVu Sans';"
         " selection-background-color: rgb(232, 186, 60); selection-color: rgb(10, 14, 52);");
@@ -135,8 +142,9 @@ TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session, TCl
     : TClientForm("FormServersList", parent), session_(session), rooms_(rooms) {
     using namespace layout::servers;
     SetBackground("images\\servidores.jpg");
-    stgServers = ListGrid(this, "stgServers", grid, {columns[0], columns[1], columns[2]}, 23);
-    connect(stgServers, &QTableWidget::cellClicked, this, [this](int row, int) { Select(row); });
+    stgServers = ListGrid(this, "stgServers", grid, {columns[0], columns[1], columns[2]}, 23,
+                          [this](int row) { Select(row); });
+    stgServers->setAccessibleName("Servidores");
     lblSelecionado = new QLabel(this);
     lblSelecionado->setObjectName("lblSelecionado");
     lblSelecionado->setGeometry(selected);

@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -76,9 +77,10 @@ class TFormServersList : public TClientForm {
 };
 
 // The list grids of the online screens: whole rows chosen, no headers, white on the
-// screens' blue.
+// screens' blue. `choose` is told the row the player clicks or moves to with the arrows;
+// Tab leaves the grid for the next control.
 QTableWidget* ListGrid(QWidget* parent, const char* name, const QRect& where,
-                       std::initializer_list<int> widths, int rowHeight);
+                       std::initializer_list<int> widths, int rowHeight, std::function<void(int row)> choose);
 
 // The lines of a package catalogue ("<number>)<name>"); none when its count is 0.
 std::vector<std::string> CatalogueLines(const std::string& body);

@@ -31,6 +31,7 @@ void TPictureButton::LoadPictures(const std::string& base) {
 
 void TPictureButton::ShowNormallyAs(TPicture picture) {
     normal_ = picture == TPicture::Hover ? hover_ : picture == TPicture::Pressed ? pressed_ : own_;
+    checkBox_ = picture != TPicture::Own;
     update();
 }
 
@@ -51,7 +52,7 @@ void TPictureButton::paintEvent(QPaintEvent*) {
         picture = &disabled_;
     else if (isDown() && !pressed_.isNull())
         picture = &pressed_;
-    else if ((inside_ || KeyboardFocus()) && !hover_.isNull())
+    else if ((inside_ || (KeyboardFocus() && !checkBox_)) && !hover_.isNull())
         picture = &hover_;
     if (!picture->isNull()) {
         p.drawPixmap(rect(), *picture);

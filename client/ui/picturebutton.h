@@ -38,6 +38,7 @@ class TPictureButton : public QAbstractButton {
     QPixmap normal_, own_, hover_, pressed_, disabled_;
     bool inside_ = false;
     bool keyboardFocus_ = false;
+    bool checkBox_ = false; // its hover picture says "on": the keyboard's ring alone shows the focus
 };
 
 // A button with the pictures "images\<picture>*.png" of the program folder.

@@ -39,7 +39,7 @@ openbox --sm-disable > /dev/null 2>&1 &
 pids+=($!)
 sleep 1
 (cd "$work/game" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy \
-  XDG_RUNTIME_DIR=$work exec ./quibo.vll > "$work/client.out" 2>&1) &
+  XDG_RUNTIME_DIR=$work exec ./quibo.vll "127.0.0.1:9|A11Y0123456789ABCDEF0123456789AB" > "$work/client.out" 2>&1) &
 pids+=($!)
 
 on_top() {
@@ -55,6 +55,20 @@ tree() { /usr/bin/python3 "$here/accessibility_tree.py" "$@"; }
 status=0
 on_top MAIN
 tree MAIN JOGAR "JOGAR ON-LINE" RECORDES "CRÉDITOS" SAIR || status=1
+# The online forms by keys only, moved through as the screen reader names each control (a
+# server is named on the command line; none is asked before CONECTAR).
+press() { tree --tab-to "$1" "$2" && xdotool key Return; }
+xdotool key Tab Tab Return
+on_top FormLogin
+tree FormLogin Conta Senha "Lembrar conta e senha" CONECTAR "NOVA CONTA" VOLTAR || status=1
+press FormLogin "NOVA CONTA" || status=1
+on_top FormNovaConta
+tree FormNovaConta Conta Apelido Senha "Confirme a senha" Sexo "Data de nascimento" E-mail Cidade Estado \
+  VOLTAR REGISTRAR || status=1
+press FormNovaConta VOLTAR || status=1
+on_top FormLogin
+press FormLogin VOLTAR || status=1
+on_top MAIN
 xdotool mousemove 407 243 click 1
 on_top FormPackages
 xdotool mousemove 166 97 click 1 type Jogadora

@@ -1,12 +1,17 @@
 """The game's accessibility tree as a screen reader reads it over AT-SPI.
 
     accessibility_tree.py WINDOW NAME...
+    accessibility_tree.py --tab-to WINDOW NAME
 
 Finds the running game's window WINDOW and checks, among what is showing in it, that every
 control a player works with (buttons, edit boxes, lists, tables, labels) has a name, and
 that each NAME given is there (a NAME ending in "*" stands for any name it begins). Prints
 what is wrong; the exit status is 1 then.
+
+With --tab-to it presses Tab, as a player who hears the screen reader name each control,
+until the control NAME has the focus; the exit status is 1 when it never does.
 """
+import subprocess
 import sys
 import time
 
@@ -48,8 +53,29 @@ def controls(node):
         yield from controls(child)
 
 
+def focused(top):
+    for node in controls(top):
+        try:
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node.name or ""
+        except Exception:
+            pass
+    return None
+
+
+def tab_to(top, title, name):
+    for _ in range(40):
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        time.sleep(0.3)
+        if focused(top) == name:
+            return 0
+    print(f"{title}: Tab never reached {name!r}")
+    return 1
+
+
 def main():
-    title, wanted = sys.argv[1], sys.argv[2:]
+    tab = sys.argv[1] == "--tab-to"
+    title, wanted = sys.argv[1 + tab], sys.argv[2 + tab :]
     app = application()
     if app is None:
         print("the game is not on the accessibility bus")
@@ -58,6 +84,8 @@ def main():
     if top is None:
         print(f"no window {title!r} showing")
         return 1
+    if tab:
+        return tab_to(top, title, wanted[0])
     problems = []
     names = []
     for node in controls(top):

@@ -26,6 +26,14 @@ inline std::string ReadFile(const fs::path& name) {
     return s.str();
 }
 
+inline std::vector<std::string> ReadLines(const fs::path& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(name));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // A program folder with the installed client, silent unless asked, and a private runtime
 // folder so only the copies this test starts can see each other.
 inline fs::path InstalledFolder(const std::string& name, bool silent = true) {

@@ -248,13 +248,6 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
         300);
     EXPECT_EQ(status, 0);
 
-    const auto lines = [](const fs::path& file) {
-        std::vector<std::string> result;
-        std::istringstream in(ReadFile(file));
-        for (std::string line; std::getline(in, line);)
-            result.push_back(line);
-        return result;
-    };
     const auto both = [](const std::string& title) { return ": " + title + " / " + title; };
     std::vector<std::string> expected = {
         "menu" + both("MAIN"),
@@ -280,14 +273,14 @@ TEST(Desktop, TwoPlayersSeeEachScreenOnTopWithTheKeyboard) {
           "records" + both("FormRanking"), std::string("closing music at the records: volume 0"),
           "selection after the session" + both("FormPackages"), "menu after the session" + both("MAIN")})
         expected.push_back(line);
-    EXPECT_EQ(lines(steps), expected);
+    EXPECT_EQ(ReadLines(steps), expected);
 
     // One session was played, however often INICIAR was clicked.
     EXPECT_EQ(ReadRecords((folder / "zfmg.dat").string()),
               (std::vector<std::string>{RecordLine(1000, 2, "Bruno"), RecordLine(1000000, 16, "Alice")}));
 
     // The cues of Bruno's two turns, from the start of the session to his prize.
-    const std::vector<std::string> heard = CueNames(lines(cues));
+    const std::vector<std::string> heard = CueNames(ReadLines(cues));
     const auto from = std::find(heard.begin(), heard.end(), "boasorte");
     const auto to = std::find(heard.begin(), heard.end(), "parabens");
     ASSERT_TRUE(from != heard.end() && to != heard.end());

@@ -18,3 +18,5 @@ add_dependencies(test_hostile quibo_client question_database quibo-pack)
 # The running game's accessibility tree read over AT-SPI, as a screen reader reads it.
 add_test(NAME accessibility COMMAND bash ${CMAKE_SOURCE_DIR}/tests/client/accessibility.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(accessibility PROPERTIES LABELS e2e TIMEOUT 300)
+quibo_test(test_keyboard LABEL e2e SOURCES client/test_keyboard.cpp LIBS client_shell Qt6::Test)
+add_dependencies(test_keyboard question_database)

@@ -106,6 +106,13 @@ TEST(Records, WithSpeechOnTheLineMovedToIsSaid) {
     const auto heard = [&](size_t count) {
         return QTest::qWaitFor([&] { return recorder.Effects.size() >= count; });
     };
+    // A line the table moves to while the player is elsewhere is not said.
+    FormRanking->sgdScore->setCurrentCell(3, 0);
+    QTest::qWait(300);
+    EXPECT_TRUE(recorder.Effects.empty());
+    FormRanking->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormRanking));
+    FormRanking->sgdScore->setFocus();
     FormRanking->sgdScore->setCurrentCell(1, 0);
     EXPECT_TRUE(heard(1));
     // Moved on at once, only the line arrived at is said.

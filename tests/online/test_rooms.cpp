@@ -50,6 +50,12 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     EXPECT_EQ(FormLobbyJoin->stgRooms->item(0, 2)->text(), "X"); // drawn as the padlock
     EXPECT_EQ(FormLobbyJoin->stgRooms->item(0, 3)->text(), "1/4");
     Grab(FormLobbyJoin, "salas.png");
+    // By keyboard: the arrows move to a room and choose it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormLobbyJoin));
+    FormLobbyJoin->stgRooms->setFocus();
+    QTest::keyClick(FormLobbyJoin->stgRooms, Qt::Key_Down);
+    EXPECT_EQ(FormLobbyJoin->SelectedRoom, 0);
+    EXPECT_EQ(FormLobbyJoin->lblSelecionada->text(), "Sala do Bruno");
 
     // A wrong password, then the right one: the lobby opens with both players in place.
     FormLobbyJoin->Select(0);
@@ -67,9 +73,9 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
         seated = Seated();
         LeaveLobby();
     });
-    WhenShown(FormSenha, [] {
-        FormSenha->tedSenha->setText("abcd");
-        QTest::mouseClick(FormSenha->pnbOK, Qt::LeftButton);
+    WhenShown(FormSenha, [] { // typed, then Enter
+        QTest::keyClicks(FormSenha->tedSenha, "abcd");
+        QTest::keyClick(FormSenha->tedSenha, Qt::Key_Return);
     });
     FormLobbyJoin->Select(0);
     QTest::mouseClick(FormLobbyJoin->pnbEntrarPartida, Qt::LeftButton);
