@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
-#include <QPointer>
 
 TSpeaker* Speaker = nullptr;
 
@@ -16,8 +15,37 @@ TSpeaker::TSpeaker(QObject* owner) : QObject(owner) {
 }
 
 TSpeaker::~TSpeaker() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
     if (worker_.joinable()) worker_.join();
     if (Speaker == this) Speaker = nullptr;
+}
+
+void TSpeaker::Render() {
+    for (;;) {
+        TJob job;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || job_; });
+            if (stopping_) return;
+            job = std::move(*job_);
+            job_.reset();
+        }
+        auto samples = std::make_shared<const TSamples>(RenderSpeech(job.text));
+        // Posted to this object: a speaker gone by then takes the event with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, samples, generation = job.generation] {
+                if (generation_ != generation) return;
+                ready_ = samples;
+                poll_.start();
+                Poll();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TSpeaker::Say(const std::string& text, std::function<bool()> wanted, bool always) {
@@ -27,20 +55,12 @@ void TSpeaker::Say(const std::string& text, std::function<bool()> wanted, bool a
     text_ = text;
     wanted_ = std::move(wanted);
     waiting_ = true;
-    if (worker_.joinable()) worker_.join();
-    QPointer<TSpeaker> self(this);
-    worker_ = std::thread([self, text, generation] {
-        auto samples = std::make_shared<const TSamples>(RenderSpeech(text));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, samples, generation] {
-                if (!self || self->generation_ != generation) return;
-                self->ready_ = samples;
-                self->poll_.start();
-                self->Poll();
-            },
-            Qt::QueuedConnection);
-    });
+    {
+        std::lock_guard guard(lock_);
+        job_ = TJob{text, generation};
+    }
+    wake_.notify_one();
+    if (!worker_.joinable()) worker_ = std::thread(&TSpeaker::Render, this);
 }
 
 void TSpeaker::Cut() {

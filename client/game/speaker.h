@@ -9,8 +9,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,8 +34,19 @@ class TSpeaker : public QObject {
 
   private:
     void Poll();
+    // The voice's own thread: it renders the latest text said, one at a time, and hands the
+    // samples to the UI thread; a text said again before its turn replaces the one waiting.
+    void Render();
 
     QTimer poll_;
+    struct TJob {
+        std::string text;
+        uint64_t generation;
+    };
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::optional<TJob> job_;
+    bool stopping_ = false;
     std::thread worker_;
     uint64_t generation_ = 0;
     bool waiting_ = false; // said, not yet heard

@@ -152,14 +152,24 @@ TEST_F(Launcher, ANewerPackageBringsTheFolderForwardAndKeepsThePlayersFiles) {
 }
 
 TEST_F(Launcher, ADamagedVersionInThePlayersFolderIsBroughtForward) {
-    ASSERT_EQ(Start("1.0").exitCode, 0);
-    Write(Folder() / "version.bin", ""); // emptied
-    Install(101, "game 2");
-    const ProcessResult run = Start("1.1");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err.find("integer"), std::string::npos) << run.err;
-    EXPECT_EQ(Read(Folder() / "quibo.vll"), "game 2");
-    EXPECT_EQ(Read(Folder() / "version.bin"), VersionBin(101));
+    // An emptied version.bin, and a stamp of the package version no version at all.
+    for (const char* stamp : {"", "\x01garbage:", "\n"}) {
+        ASSERT_EQ(Start("1.0").exitCode, 0);
+        Write(Folder() / "version.bin", VersionBin(100));
+        if (*stamp)
+            Write(Folder() / ".package-version", stamp);
+        else
+            Write(Folder() / "version.bin", "");
+        Install(101, "game 2");
+        const ProcessResult run = Start("1.1");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("integer"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("dpkg"), std::string::npos) << run.err;
+        EXPECT_EQ(Read(Folder() / "quibo.vll"), "game 2") << testing::PrintToString(stamp);
+        EXPECT_EQ(Read(Folder() / "version.bin"), VersionBin(101));
+        std::filesystem::remove_all(Folder());
+        Install(100, "game 1");
+    }
 }
 
 TEST_F(Launcher, AFolderAheadOfTheInstalledPackageIsNotMovedBack) {
