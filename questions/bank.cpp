@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "files.h"
+#include "lint.h"
 #include "text.h"
 
 #include <algorithm>
@@ -80,10 +81,23 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
             continue;
         }
         const std::vector<std::string> lines = SplitLines(content);
+        std::vector<std::string> waived; // for the next question
         for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
             const std::string& raw = lines[static_cast<size_t>(number - 1)];
             const std::string where = file + ":" + std::to_string(number) + ": ";
             const std::string line = TrimBlanks(raw);
+            if (line.rfind("#", 0) == 0 && TrimBlanks(line.substr(1)).rfind("lint:", 0) == 0) {
+                std::string rest = TrimBlanks(line.substr(1)).substr(5);
+                while (!rest.empty()) {
+                    const std::string check = TrimBlanks(CutToken(rest, ','));
+                    if (std::find(kLintChecks.begin(), kLintChecks.end(), check) == kLintChecks.end())
+                        errors->push_back(where + "unknown check '" + check +
+                                          "' to waive (distinct, answer-in-question, duplicate, fits)");
+                    else
+                        waived.push_back(check);
+                }
+                continue;
+            }
             if (line.empty() || line[0] == '#') continue;
             if (line.rfind("categoria:", 0) == 0) {
                 std::string rest = line.substr(10);
@@ -121,6 +135,8 @@ std::vector<TBankCategory> LoadBank(const std::string& folder, std::vector<std::
             TBankQuestion q;
             q.file = file;
             q.line = number;
+            q.waived = std::move(waived);
+            waived.clear();
             if (fields[0].size() != 1 || fields[0][0] < 'A' || fields[0][0] > 'D') {
                 errors->push_back(where + "unknown level '" + fields[0] + "' (A, B, C or D)");
                 continue;

@@ -1,7 +1,8 @@
 // The question bank's sources: one UTF-8 file per category,
 //   categoria: <number> | <name>
 //   <level A-D> | <question> | <answer 1> | <answer 2> | <answer 3> | <answer 4> | <right 1-4>
-// with "#" comments and blank lines. Texts are kept in Windows-1252, as they are stored.
+// with "#" comments and blank lines; "# lint: <check>, ..." waives the bank checker's checks
+// (lint.h) for the question that follows. Texts are kept in Windows-1252, as they are stored.
 #pragma once
 
 #include "record.h"
@@ -17,6 +18,7 @@ struct TBankQuestion {
     std::string question;
     std::array<std::string, 4> answers;
     int correct = 0;
+    std::vector<std::string> waived; // the checks "# lint: ..." above it lets pass
 };
 
 struct TBankCategory {

@@ -6,11 +6,13 @@
 #include "cipher.h"
 #include "codepage.h"
 #include "files.h"
+#include "lint.h"
 #include "package.h"
 #include "release.h"
 #include "signature.h"
 #include "speech.h"
 #include "text.h"
+#include "textfit.h"
 
 #include <algorithm>
 #include <array>
@@ -265,6 +267,34 @@ TPackageInfo PackageInfo(const Invocation& call, int defaultNumber, const std::s
     return info;
 }
 
+// The lint's figures per level and its problems; true when there are none.
+bool LintSummary(const std::vector<TBankCategory>& bank, std::string* text) {
+    const TLintReport report = LintBank(bank, ScreenTextFits());
+    const auto percent = [](int part, int whole) {
+        return std::to_string(whole ? (part * 100 + whole / 2) / whole : 0) + "%";
+    };
+    *text += "level\tquestions\tright answer at 1/2/3/4\tright answer the longest\n";
+    for (size_t l = 0; l < 4; ++l) {
+        const TLevelFigures& level = report.levels[l];
+        *text += std::string(1, static_cast<char>('A' + l)) + "\t" + std::to_string(level.questions) + "\t";
+        for (size_t p = 0; p < 4; ++p)
+            *text += (p ? " " : "") + percent(level.rightAt[p], level.questions);
+        *text += "\t" + percent(level.rightLongest, level.questions) + "\n";
+    }
+    for (const auto& problem : report.problems)
+        *text += problem + "\n";
+    *text += report.problems.empty() ? "lint: no problems\n"
+                                     : "lint: " + std::to_string(report.problems.size()) + " problem(s)\n";
+    return report.problems.empty();
+}
+
+int Lint(const Invocation& call) {
+    std::string text;
+    const bool clean = LintSummary(LoadCheckedBank(call), &text);
+    WriteStdout(text);
+    return clean ? 0 : 1;
+}
+
 int BankSummary(const Invocation& call) {
     const auto bank = LoadCheckedBank(call);
     std::string text;
@@ -284,9 +314,10 @@ int BankSummary(const Invocation& call) {
         text += "\n";
         total += c.questions.size();
     }
-    WriteStdout(text + std::to_string(bank.size()) + " categories, " + std::to_string(total) +
-                " questions\n");
-    return 0;
+    text += std::to_string(bank.size()) + " categories, " + std::to_string(total) + " questions\n";
+    const bool clean = LintSummary(bank, &text);
+    WriteStdout(text);
+    return clean ? 0 : 1;
 }
 
 // Every question of the bank read as the game reads it with speech on, by the same voice; the
@@ -546,7 +577,16 @@ is checked, not only quibo.vll; 1 and 6 are kept but do nothing.)";
 
 // The commands that read standard input whole; the others work on files and folders.
 const std::set<std::string_view> kReadingInput = {"encrypt", "decrypt", "seal", "open", "md5hex"};
-const std::map<std::string_view, std::string_view> kDetails = {{"release", kReleaseRules}};
+constexpr std::string_view kLintRules =
+    "\nA problem in one question is given with its file and line. An author who means it waives a\n"
+    "check for one question with a comment on the line above it, for example\n"
+    "  # lint: duplicate, fits\n"
+    "(checks: distinct, answer-in-question, duplicate, fits). Per level, once it has 40\n"
+    "questions, each option must hold the right answer in 18% to 32% of them, and the right\n"
+    "answer may be the longest option in at most 35%. Exit status 1 when there is a problem.";
+
+const std::map<std::string_view, std::string_view> kDetails = {{"release", kReleaseRules},
+                                                               {"lint", kLintRules}};
 
 const std::vector<Command> kCommands = {
     {"encrypt", "encrypt standard input; prints the Base64 text and a newline", {kKeyOption}, Encrypt},
@@ -557,7 +597,12 @@ const std::vector<Command> kCommands = {
      Seal},
     {"open", "open a sealed Base64 text from standard input; writes the exact payload", {kKeyOption}, Open},
     {"md5hex", "print the MD5 of standard input as 32 upper-case hex digits", {}, Md5Hex},
-    {"bank", "check the question bank's sources and count them", {kContent}, BankSummary},
+    {"bank", "check the question bank's sources, count them and lint them", {kContent}, BankSummary},
+    {"lint",
+     "check the bank's fairness and style: distinct answers, no answer in its question, no fact "
+     "asked twice, texts that fit the screen, right answers spread over the options",
+     {kContent},
+     Lint},
     {"build-db",
      "build the question database from the bank, as package 1",
      {kContent, kOut, kNumber, kName, kDate, kTime},

@@ -115,7 +115,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
     pnbSIM = button("pnbSIM", "CONFIRMAR", yes, "btn_confirmar");
     pnbNAO = button("pnbNAO", "CANCELAR", no, "btn_cancelar_resp");
 
-    lblQuestion = Label(this, "lblQuestion", QRect(40, 270, 720, 92), 20, Qt::AlignCenter);
+    lblQuestion = Label(this, "lblQuestion", questionText, kQuestionPixels, Qt::AlignCenter);
     for (int n = 1; n <= 4; ++n) {
         auto* mark = new TClickLabel(this);
         mark->setObjectName(QString("imgResp%1").arg(n));
@@ -135,7 +135,7 @@ TFormGAME::TFormGAME(QWidget* parent) : TClientForm("FormGAME", parent) {
         text->setWordWrap(true);
         for (QLabel* l : {static_cast<QLabel*>(number), static_cast<QLabel*>(text)}) {
             QFont font("Liberation Sans");
-            font.setPixelSize(l == number ? 22 : 17);
+            font.setPixelSize(l == number ? 22 : kAnswerPixels);
             font.setBold(true);
             l->setFont(font);
             l->setStyleSheet(kAnswerStyle);

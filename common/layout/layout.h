@@ -56,6 +56,10 @@ inline QRect AnswerDisc(int n) {
 inline QRect AnswerText(int n) {
     return QRect(Answer(n).left() + 54, Answer(n).top(), 312, 48);
 }
+// The question's and the answers' texts: bold Liberation Sans of these pixel sizes, wrapped
+// into their boxes. The bank's checker measures every text with the same font.
+inline const QRect questionText(40, 270, 720, 92);
+constexpr int kQuestionPixels = 20, kAnswerPixels = 17;
 inline const QRect chatMemo(24, 494, 644, 70), chatEdit(24, 570, 644, 24), chatSend(676, 568, 104, 28);
 } // namespace game
 

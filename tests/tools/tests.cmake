@@ -10,3 +10,7 @@ target_compile_definitions(test_pack PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pac
 quibo_test(test_release LABEL unit SOURCES tools/test_release.cpp LIBS updater_core common)
 add_dependencies(test_release quibo-pack)
 target_compile_definitions(test_release PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
+
+quibo_test(test_lint LABEL unit SOURCES tools/test_lint.cpp LIBS common)
+add_dependencies(test_lint quibo-pack)
+target_compile_definitions(test_lint PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
