@@ -36,6 +36,9 @@ std::string Ordinal(int n) {
 const std::set<std::string> kSaidAsWords = {"ONU",    "OTAN",     "OEA", "NASA", "UNESCO", "FIFA", "OPEP",
                                             "UNICEF", "MERCOSUL", "PIB", "AIDS", "LED",    "RAM"};
 
+// Letters that read as a Roman number and never stand for one.
+const std::set<std::string> kNeverNumbers = {"CD", "DVD", "LCD", "DC", "MC", "MIDI", "CLI"};
+
 bool IsUpperWord(const std::string& w) {
     return w.size() >= 2 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -71,7 +74,9 @@ std::string SpokenForm(const std::string& text) {
                                                                 {"km/s", "quilômetros por segundo"},
                                                                 {"1º", "primeiro"},
                                                                 {"1ª", "primeira"},
-                                                                {" + ", " mais "}};
+                                                                {" + ", " mais "},
+                                                                {"Ctrl+", "Control "},
+                                                                {"@", " arroba "}};
     std::string t;
     // A blank to fill in, however long, is said as one.
     for (size_t i = 0; i < text.size(); ++i) {
@@ -100,7 +105,7 @@ std::string SpokenForm(const std::string& text) {
                                          [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
         const bool digits = std::any_of(w.begin(), w.end(),
                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        const int roman = IsUpperWord(w) ? RomanValue(w) : 0;
+        const int roman = IsUpperWord(w) && !kNeverNumbers.count(w) ? RomanValue(w) : 0;
         const std::string before = Lower(previous);
         if (roman && (before == "século" || before == "séculos" || before == "sec"))
             w = std::to_string(roman);
@@ -118,6 +123,8 @@ std::string SpokenForm(const std::string& text) {
     std::string single;
     for (char c : out)
         if (c != ' ' || single.empty() || single.back() != ' ') single += c;
+    while (!single.empty() && single.back() == ' ')
+        single.pop_back();
     return single;
 }
 
@@ -283,7 +290,8 @@ std::vector<std::string> SpeechProblems(const std::string& text) {
             continue;
         }
         const bool allUpper = bare.size() >= 2 && std::all_of(bare.begin(), bare.end(), Upper);
-        if (allUpper && bare.find_first_not_of("IVXLCDM") == std::string::npos) {
+        if (allUpper && bare.find_first_not_of("IVXLCDM") == std::string::npos &&
+            !kNeverNumbers.count(bare)) {
             problems.push_back("algarismo romano: " + bare);
             continue;
         }

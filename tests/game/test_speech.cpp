@@ -32,6 +32,9 @@ TEST(Speech, AQuestionIsSaidInItsSpokenForm) {
         {"Eu quero ___ sorvete", "Eu quero lacuna sorvete"},
         {"plano + alto", "plano mais alto"},
         {"Qual é a capital do Brasil?", "Qual é a capital do Brasil?"},
+        // Letters that look like a Roman number and never are one.
+        {"Um CD, um DVD e uma tela LCD", "Um C D, um D V D e uma tela L C D"},
+        {"O atalho Ctrl+C e o símbolo @", "O atalho Control C e o símbolo arroba"},
     };
     for (const auto& [text, said] : cases)
         EXPECT_EQ(SpokenForm(text), said) << text;
@@ -51,6 +54,7 @@ TEST(Speech, WhatTheVoiceWouldSayBadlyIsFound) {
         EXPECT_EQ(SpeechProblems(text), problems) << text;
     // The spoken form leaves nothing of that but what has no word.
     EXPECT_EQ(SpeechProblems(SpokenForm("Pedro II, a NBA, o R2 e 50%")), (std::vector<std::string>{}));
+    EXPECT_EQ(SpeechProblems(SpokenForm("De CD-ROM a DVD, Ctrl+V e @")), (std::vector<std::string>{}));
 }
 
 TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {
