@@ -76,7 +76,14 @@ std::string SpokenForm(const std::string& text) {
                                                                 {"1ª", "primeira"},
                                                                 {" + ", " mais "},
                                                                 {"Ctrl+", "Control "},
-                                                                {"@", " arroba "}};
+                                                                {"@", " arroba "},
+                                                                {" & ", " e "},
+                                                                {"Dr. ", "Doutor "},
+                                                                {"Dra. ", "Doutora "},
+                                                                {"Sr. ", "Senhor "},
+                                                                {"Sra. ", "Senhora "},
+                                                                {"Prof. ", "Professor "},
+                                                                {"etc.", "etcétera"}};
     std::string t;
     // A blank to fill in, however long, is said as one.
     for (size_t i = 0; i < text.size(); ++i) {
@@ -113,8 +120,8 @@ std::string SpokenForm(const std::string& text) {
             w = Ordinal(roman); // a king's, a pope's, a war's number
         else if (w == "km" || w == "kg" || w == "cm")
             w = w == "km" ? "quilômetros" : w == "kg" ? "quilos" : "centímetros";
-        else if ((letters && digits) || (IsUpperWord(w) && !kSaidAsWords.count(w) && !roman))
-            w = Spelled(w);
+        else if ((letters && digits) || (IsUpperWord(w) && !kSaidAsWords.count(w)))
+            w = Spelled(w); // a Roman number out of a number's place too: an answer must not say its value
         out += w;
         previous = t.substr(i, end - i);
         i = end;
@@ -259,8 +266,15 @@ bool Upper(char c) {
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     std::string word;
+    static const std::string quotes[] = {"“", "”", "‘", "’", "«", "»"};
     for (size_t i = 0; i <= text.size(); ++i) {
-        const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+        unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+        for (const std::string& quote : quotes)
+            if (text.compare(i, quote.size(), quote) == 0) {
+                i += quote.size() - 1;
+                c = ' '; // a quotation mark ends a word as a blank does
+                break;
+            }
         if (std::isalnum(c) || c >= 0x80) {
             word += static_cast<char>(c);
             continue;

@@ -35,6 +35,10 @@ TEST(Speech, AQuestionIsSaidInItsSpokenForm) {
         // Letters that look like a Roman number and never are one.
         {"Um CD, um DVD e uma tela LCD", "Um C D, um D V D e uma tela L C D"},
         {"O atalho Ctrl+C e o símbolo @", "O atalho Control C e o símbolo arroba"},
+        // A Roman number out of a number's place is read letter by letter: an answer must not
+        // say its value.
+        {"MMVI", "M M V I"},
+        {"Secos & Molhados, do Dr. Caligari, etc.", "Secos e Molhados, do Doutor Caligari, etcétera"},
     };
     for (const auto& [text, said] : cases)
         EXPECT_EQ(SpokenForm(text), said) << text;
@@ -55,6 +59,8 @@ TEST(Speech, WhatTheVoiceWouldSayBadlyIsFound) {
     // The spoken form leaves nothing of that but what has no word.
     EXPECT_EQ(SpeechProblems(SpokenForm("Pedro II, a NBA, o R2 e 50%")), (std::vector<std::string>{}));
     EXPECT_EQ(SpeechProblems(SpokenForm("De CD-ROM a DVD, Ctrl+V e @")), (std::vector<std::string>{}));
+    // A quotation mark is no letter of the word it opens.
+    EXPECT_EQ(SpeechProblems("Quem dirigiu “2001: Uma Odisseia no Espaço”?"), (std::vector<std::string>{}));
 }
 
 TEST(Speech, TheLifelinesHelpIsReadAsItIsShown) {
