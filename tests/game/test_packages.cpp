@@ -91,14 +91,16 @@ TEST_F(Selection, CategoriesAreChosenOnceAndStartNeedsOneAndAName) {
     EXPECT_TRUE(F().pbtINICIAR->isEnabled());
 
     QTest::mouseClick(F().pbAdicionartTodos, Qt::LeftButton);
-    EXPECT_EQ(F().lbxSelecionadas->count(), 10); // the nine not yet chosen are added
-    EXPECT_EQ(Local->Questions.Groups.size(), 10u);
+    const int all = F().dbgCategoria->rowCount();
+    EXPECT_GE(all, 14);
+    EXPECT_EQ(F().lbxSelecionadas->count(), all); // the ones not yet chosen are added
+    EXPECT_EQ(Local->Questions.Groups.size(), static_cast<size_t>(all));
     EXPECT_EQ(Local->Questions.Groups[0], "3");
 
     F().lbxSelecionadas->setCurrentRow(0);
     QTest::mouseClick(F().pbtRemover, Qt::LeftButton);
-    EXPECT_EQ(F().lbxSelecionadas->count(), 9);
-    EXPECT_EQ(Local->Questions.Groups.size(), 9u);
+    EXPECT_EQ(F().lbxSelecionadas->count(), all - 1);
+    EXPECT_EQ(Local->Questions.Groups.size(), static_cast<size_t>(all - 1));
     EXPECT_EQ(Local->Questions.Groups[0], "1"); // entry k and group k stay together
     QTest::mouseClick(F().pbtRemoverTodos, Qt::LeftButton);
     EXPECT_EQ(F().lbxSelecionadas->count(), 0);

@@ -89,15 +89,15 @@ TEST(QuestionDatabase, TheShippedBankServesEveryQuestionOnceARoundAcrossRuns) {
     fs::copy_file(QUIBO_BINARY_DIR "/programfolder/database/qzd.fdb", file);
     fb::Connection db;
     Open(db, file);
-    EXPECT_GE(Count(db, "SELECT COUNT(*) FROM PERGUNTAS"), 480);
-    EXPECT_GE(Count(db, "SELECT COUNT(*) FROM CATEGORIA"), 10);
+    EXPECT_GE(Count(db, "SELECT COUNT(*) FROM PERGUNTAS"), 1600);
+    EXPECT_GE(Count(db, "SELECT COUNT(*) FROM CATEGORIA"), 14);
 
     for (const auto& group : Query(db, "SELECT IDGRUPO FROM GRUPOS ORDER BY IDGRUPO").rows) {
         const int id = std::stoi(*group[0]);
         for (char level : {'A', 'B', 'C', 'D'}) {
             const int64_t n = Count(db, "SELECT COUNT(*) FROM PERGUNTAS WHERE IDGRUPO = ? AND NIVEL = ?",
                                     {int64_t{id}, std::string(1, level)});
-            ASSERT_GE(n, 12) << "group " << id << " level " << level;
+            ASSERT_GE(n, 25) << "group " << id << " level " << level;
             std::set<std::string> asked;
             for (int64_t i = 0; i < n; ++i) {
                 if (i == n / 2) { // the program ends and starts again half way

@@ -14,3 +14,6 @@ target_compile_definitions(test_release PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-
 quibo_test(test_lint LABEL unit SOURCES tools/test_lint.cpp LIBS common)
 add_dependencies(test_lint quibo-pack)
 target_compile_definitions(test_lint PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
+# The shipped bank passes the checker.
+add_test(NAME bank_lint COMMAND quibo-pack lint --content ${CMAKE_SOURCE_DIR}/content/questions)
+set_tests_properties(bank_lint PROPERTIES LABELS unit)
