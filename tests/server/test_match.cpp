@@ -622,11 +622,13 @@ TEST(Match, HostileClientsChangeNothing) {
     EXPECT_EQ(std::count(ana.tcp.passed.begin(), ana.tcp.passed.end(), "LifelineResult"), 0);
 
     // A termination request in the middle of it: everyone is told, the server ends cleanly.
+    // A notice already on its way as the server went down may come first.
     EXPECT_EQ(server.Stop(), 0);
     for (RoomPlayer* p : {&ana, &bruno}) {
-        const auto down = p->tcp.Next();
-        ASSERT_TRUE(down);
-        EXPECT_EQ(down->code, 7);
+        auto down = p->tcp.Next();
+        while (down && down->code != 7)
+            down = p->tcp.Next();
+        ASSERT_TRUE(down) << "no notice that the server is going down";
     }
     EXPECT_NE(server.Log().find("too many connections"), std::string::npos);
     EXPECT_NE(server.Log().find("faster than allowed"), std::string::npos);
