@@ -389,9 +389,8 @@ bool TFormGAME::QuestionKey(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         // A button the player moved to takes the key unless a pick waits for it.
-        auto* focused = qobject_cast<TPictureButton*>(focusWidget());
-        press =
-            Turn.State() != TTurn::TState::Picked && focused && focused->KeyboardFocus() ? focused : pnbSIM;
+        TPictureButton* focused = KeyboardButton();
+        press = Turn.State() != TTurn::TState::Picked && focused ? focused : pnbSIM;
         break;
     }
     case Qt::Key_Backspace:

@@ -209,9 +209,7 @@ bool TFormPOPUP::PopupKey(int key) {
         return true;
     }
     // A button the player moved to with Tab takes Enter itself.
-    auto* focused = qobject_cast<TPictureButton*>(focusWidget());
-    const bool enter =
-        (key == Qt::Key_Return || key == Qt::Key_Enter) && !(focused && focused->KeyboardFocus());
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) && !KeyboardButton();
     TPictureButton* press = nullptr;
     if (enter || key == Qt::Key_S) press = pnbSIM->isVisible() ? pnbSIM : enter ? pnbOK : nullptr;
     if (key == Qt::Key_N || key == Qt::Key_Backspace) press = pnbNAO;

@@ -107,9 +107,7 @@ void TAccountForm::SetStatus(const QString& text) {
 
 void TAccountForm::keyPressEvent(QKeyEvent* event) {
     // Enter goes on to the next field; on a button the player moved to, it presses it.
-    auto* button = qobject_cast<TPictureButton*>(focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !(button && button->KeyboardFocus())) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !KeyboardButton()) {
         focusNextChild();
         event->accept();
         return;

@@ -82,14 +82,18 @@ void TClientForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Enter presses the button the player moved to, as Space does.
-    auto* button = qobject_cast<TPictureButton*>(focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
-        button->KeyboardFocus() && button->isEnabled()) {
+    TPictureButton* button = KeyboardButton();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button && button->isEnabled()) {
         event->accept();
         button->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+TPictureButton* TClientForm::KeyboardButton() const {
+    auto* button = qobject_cast<TPictureButton*>(focusWidget());
+    return button && button->KeyboardFocus() ? button : nullptr;
 }
 
 bool TClientForm::focusNextPrevChild(bool next) {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPixmap>
 
+class TPictureButton;
+
 class TClientForm : public QDialog {
     Q_OBJECT
   public:
@@ -21,6 +23,9 @@ class TClientForm : public QDialog {
     bool MayClose = true;
 
   protected:
+    // The picture button the player moved to with the keyboard, which Enter presses; none
+    // when the focus is elsewhere or came by a click.
+    TPictureButton* KeyboardButton() const;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
