@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -439,22 +443,58 @@ void RequireHostPort(const std::string& item) {
     RequireIndexLine("--servers", item);
 }
 
-std::string SigningKey(const Invocation& call) {
-    const std::string file = Required(call, "--sign-key");
+// A role's private key from its option; the reason when it is not an Ed25519 key.
+std::string RoleKey(const Invocation& call, std::string_view option) {
+    const std::string file = Required(call, option);
     std::string pem, error;
-    if (!ReadFileText(file, &pem, &error) || SignBytes(pem, "", &error).empty())
-        throw Failure("cannot sign with " + file + ": " + error);
+    if (!ReadFileText(file, &pem, &error) || PublicKeyOfPem(pem).empty())
+        throw Failure("cannot sign with " + file + ": " + (error.empty() ? "not an Ed25519 private key" : error));
     return pem;
 }
 
-int Keygen(const Invocation& call) {
-    const std::string file = Required(call, "--out");
+TRole RoleOption(const Invocation& call) {
+    const std::string name = Required(call, "--role");
+    const auto role = RoleOfName(name);
+    if (!role) throw UsageError("--role takes root, index, files, news or offers, not " + Quoted(name));
+    return *role;
+}
+
+int KeysInit(const Invocation& call) {
+    const std::string root = Required(call, "--root"), out = Required(call, "--out");
+    const int days = Number(call, "--days", 365);
     std::string error;
-    if (!WriteSigningKeyPair(file, &error)) throw Failure(error);
-    std::string hex;
-    ReadFileText(file + ".pub", &hex);
-    WriteStdout("private key: " + file + " (keep it secret)\npublic key: " + file +
-                ".pub\nfor secrets.cfg: ReleasePublicKey=hex:" + hex);
+    if (!InitKeys(root, out, days, &error)) throw Failure(error);
+    std::string publicKey;
+    const auto list = NewestKeyList((fs::path(out) / "keys").string(), &error);
+    WriteStdout("root key: " + root + " (keep it offline: it only signs key lists)\n" +
+                "role keys: " + out + "/index.pem (the resign host), files.pem and news.pem (the publisher), " +
+                "offers.pem (the game server)\nkey list 1: " + out + "/keys (publish it with every release)\n" +
+                "for the game's secrets.cfg: RootPublicKey=hex:" + (list ? HexText(list->Roots[0], false) : "") +
+                "\n");
+    return 0;
+}
+
+int KeysRotate(const Invocation& call) {
+    const std::string lists = Required(call, "--keys"), out = Required(call, "--out");
+    const TRole role = RoleOption(call);
+    std::string error;
+    if (!RotateKey(Required(call, "--root"), lists, role, out, Number(call, "--days", 365), &error))
+        throw Failure(error);
+    const auto list = NewestKeyList(lists, &error);
+    WriteStdout("new " + std::string(RoleName(role)) + " key: " + out + "\nkey list " +
+                (list ? std::to_string(list->Version) : std::string("?")) + " written into " + lists +
+                ": publish it, then sign with the new key\n");
+    return 0;
+}
+
+int KeysRevoke(const Invocation& call) {
+    const std::string lists = Required(call, "--keys");
+    const TRole role = RoleOption(call);
+    std::string error;
+    if (!RevokeKeys(Required(call, "--root"), lists, role, &error)) throw Failure(error);
+    const auto list = NewestKeyList(lists, &error);
+    WriteStdout("key list " + (list ? std::to_string(list->Version) : std::string("?")) + " in " + lists +
+                " has no " + RoleName(role) + " key: publish it; installations refuse that key from then on\n");
     return 0;
 }
 
@@ -462,7 +502,7 @@ int Resign(const Invocation& call) {
     const std::string mirror = Required(call, "--mirror");
     const int days = Number(call, "--expires", TRelease{}.expiresDays);
     std::string error;
-    if (!ResignIndex(mirror, SigningKey(call), days, &error)) throw Failure(error);
+    if (!ResignIndex(mirror, RoleKey(call, "--index-key"), days, &error)) throw Failure(error);
     WriteStdout("the index of " + mirror + " is good for " + std::to_string(days) + " day(s) from today\n");
     return 0;
 }
@@ -494,7 +534,10 @@ int Release(const Invocation& call) {
     release.out = Required(call, "--out");
     if (call.Has("--news")) release.news = Required(call, "--news");
     release.expiresDays = Number(call, "--expires", release.expiresDays);
-    release.signingKey = SigningKey(call);
+    release.keyLists = Required(call, "--keys");
+    release.indexKey = RoleKey(call, "--index-key");
+    release.filesKey = RoleKey(call, "--files-key");
+    release.newsKey = RoleKey(call, "--news-key");
 
     TPublished published;
     std::string error;
@@ -511,12 +554,24 @@ int Release(const Invocation& call) {
 
 int Offer(const Invocation& call) {
     const std::string file = Required(call, "--package"), out = Required(call, "--out");
-    const std::string key = SigningKey(call);
+    const std::string installation = Required(call, "--installation");
+    if (installation.size() != 32 || installation.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        throw UsageError("--installation takes an installation's key, 32 upper-case hex digits");
+    const std::string key = RoleKey(call, "--offers-key");
     std::string package, error, why;
+    const auto keys = NewestKeyList(Required(call, "--keys"), &error);
+    if (!keys || !KeyServesRole(*keys, key, TRole::Offers, &error)) throw Failure(error);
     if (!ReadFileText(file, &package, &error)) throw Failure(error);
-    if (!CheckPackageFile(ReadPackageFile(package), &why))
-        throw Failure(file + " is not a whole question package: " + why);
-    if (!WriteSignedArchive(out, {{"package.zqp", {}, package}}, key, &error)) throw Failure(error);
+    const TPackageFile read = ReadPackageFile(package);
+    if (!CheckPackageFile(read, &why)) throw Failure(file + " is not a whole question package: " + why);
+    const TStatement statement{.Kind = TKind::Offer,
+                               .Name = fs::path(out).filename().string(),
+                               .Release = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count(),
+                               .Installation = installation,
+                               .Package = read.lines.front().number};
+    if (!WriteSignedArchive(out, {{"package.zqp", {}, package}}, statement, key, &error)) throw Failure(error);
     return 0;
 }
 
@@ -531,8 +586,17 @@ const OptionSpec kCategories{"--categories", "N,N", "the category numbers to inc
 const OptionSpec kLocalKey{"--local-key", "KEY", "an installation's key: server-only questions for it"};
 const OptionSpec kFile{"--file", "FILE", "a question database (.fdb) or a package file"};
 
-const OptionSpec kKeyOut{"--out", "FILE",
-                         "the private key (PEM, owner-only); the public key goes to FILE.pub"};
+const OptionSpec kRoot{"--root", "PEM", "the root key (kept offline; init writes it, never beside a mirror)"};
+const OptionSpec kKeysOut{"--out", "DIR", "where the role keys and the key list folder keys/ go"};
+const OptionSpec kKeyLists{"--keys", "DIR", "the folder of the key lists (N.txt and N.txt.sig)"};
+const OptionSpec kRole{"--role", "ROLE", "root, index, files, news or offers"};
+const OptionSpec kNewKey{"--out", "PEM", "the new key (owner-only; never replaces a file)"};
+const OptionSpec kDays{"--days", "N", "how many days a new role key is good (365)"};
+const OptionSpec kIndexKey{"--index-key", "PEM", "the index key: signs the update index"};
+const OptionSpec kFilesKey{"--files-key", "PEM", "the files key: signs the package lists and file archives"};
+const OptionSpec kNewsKey{"--news-key", "PEM", "the news key: signs the news text"};
+const OptionSpec kOffersKey{"--offers-key", "PEM", "the offers key: signs question packages offered"};
+const OptionSpec kInstallation{"--installation", "KEY", "the installation the package is for (its local key)"};
 const OptionSpec kOld{"--old", "DIR[,DIR]", "the program folder of each installed version to update"};
 const OptionSpec kOldVersion{"--old-version", "N[,N]", "their versions, in the same order (100 to 999)"};
 const OptionSpec kNew{"--new", "DIR", "the new program folder"};
@@ -540,7 +604,6 @@ const OptionSpec kNewVersion{"--new-version", "N", "the new version (100 to 999)
 const OptionSpec kLinks{"--links", "URL[,URL]", "the mirrors' base addresses, where OUT is served"};
 const OptionSpec kServers{"--servers", "HOST:PORT", "the account server players connect to"};
 const OptionSpec kSwitches{"--switches", "BITS", "up to six 0/1 switches of the updater, e.g. 011110"};
-const OptionSpec kSignKey{"--sign-key", "PEM", "the private key from keygen"};
 const OptionSpec kMirrorOut{"--out", "DIR", "the mirror tree to make (must not exist, or be empty)"};
 const OptionSpec kNews{"--news", "FILE", "a news text for players (UTF-8 or Windows-1252)"};
 const OptionSpec kExpires{"--expires", "DAYS", "how many days the index stays good (30)"};
@@ -617,19 +680,27 @@ const std::vector<Command> kCommands = {
      Speak},
     {"check", "decrypt every question of a database or package and summarise", {kFile, kLocalKey}, CheckFile},
     {"list", "as check, listing every question", {kFile, kLocalKey}, ListFile},
-    {"keygen", "make the Ed25519 key pair that signs updates", {kKeyOut}, Keygen},
+    {"keys init",
+     "make the root key, a key for each role and key list 1",
+     {kRoot, kKeysOut, kDays},
+     KeysInit},
+    {"keys rotate",
+     "put a new key in a role's place (the root's too) in the next key list",
+     {kRoot, kKeyLists, kRole, kNewKey, kDays},
+     KeysRotate},
+    {"keys revoke", "take a role's keys out in the next key list", {kRoot, kKeyLists, kRole}, KeysRevoke},
     {"release",
      "publish an update: the mirror tree from the installed and the new program folders",
-     {kOld, kOldVersion, kNew, kNewVersion, kLinks, kServers, kSwitches, kSignKey, kMirrorOut, kNews,
-      kExpires},
+     {kOld, kOldVersion, kNew, kNewVersion, kLinks, kServers, kSwitches, kKeyLists, kIndexKey, kFilesKey,
+      kNewsKey, kMirrorOut, kNews, kExpires},
      Release},
     {"resign",
      "renew the expiry of a published mirror tree's index and sign it again",
-     {kMirror, kSignKey, kExpires},
+     {kMirror, kIndexKey, kExpires},
      Resign},
     {"offer",
-     "wrap a question package for download as a signed archive",
-     {kPackage, kOfferOut, kSignKey},
+     "wrap a question package for one installation as a signed archive",
+     {kPackage, kOfferOut, kInstallation, kKeyLists, kOffersKey},
      Offer},
 };
 
@@ -714,7 +785,9 @@ int Run(const std::vector<std::string_view>& args) {
     if (args.empty()) throw UsageError("no command given");
     if (IsHelp(args[0])) {
         if (args.size() > 1) {
-            if (const Command* command = FindCommand(args[1])) {
+            const std::string name =
+                args[1] == "keys" && args.size() > 2 ? "keys " + std::string(args[2]) : std::string(args[1]);
+            if (const Command* command = FindCommand(name)) {
                 PrintCommandHelp(*command);
                 return 0;
             }
@@ -723,10 +796,13 @@ int Run(const std::vector<std::string_view>& args) {
         PrintHelp();
         return 0;
     }
-    const Command* command = FindCommand(args[0]);
-    if (!command) throw UsageError("unknown command " + Quoted(args[0]));
+    // "keys init" and its like are two words.
+    const bool twoWords = args[0] == "keys" && args.size() > 1;
+    const std::string name = twoWords ? "keys " + std::string(args[1]) : std::string(args[0]);
+    const Command* command = FindCommand(name);
+    if (!command) throw UsageError("unknown command " + Quoted(name));
     try {
-        const auto call = ParseArguments(*command, {args.begin() + 1, args.end()});
+        const auto call = ParseArguments(*command, {args.begin() + (twoWords ? 2 : 1), args.end()});
         if (!call) {
             PrintCommandHelp(*command);
             return 0;

@@ -5,8 +5,10 @@
 #include "extract.h"
 #include "files.h"
 #include "index.h"
+#include "packlist.h"
 #include "run.h"
 #include "signature.h"
+#include "statement.h"
 #include "text.h"
 
 #include <stdlib.h>
@@ -30,6 +32,7 @@ struct TFile {
     std::string source;              // on disk, unless `data` holds the bytes
     std::optional<std::string> data; // made by the publisher (the version file, the news)
     std::string digest;              // MD5 as 32 upper-case hex digits
+    TBytesId id;                     // SHA-256 and size
 };
 // Keyed by the lower-cased name, because the player's program folder ignores case.
 using TFiles = std::map<std::string, TFile>;
@@ -49,8 +52,8 @@ bool Fail(std::string* error, const std::string& why) {
 // Files that belong to one installation, not to a release: settings, secrets, records,
 // logs and whatever the updater is in the middle of.
 bool IsInstallationState(const std::string& key) {
-    static const std::set<std::string> files = {"lang.bin",    "secrets.cfg",  "quibo.set",
-                                                "updater.prx", "web_news.txt", "release.dat",
+    static const std::set<std::string> files = {"lang.bin",    "secrets.cfg",  "quibo.set",   "updater.prx",
+                                                "web_news.txt", "release.dat", "keylist.dat", "offers.dat",
                                                 "zfmg.dat",    "nosound.plz",  "quibo.tmp"};
     return files.count(key) > 0 || key.ends_with(".log");
 }
@@ -103,7 +106,7 @@ bool ScanFolder(const std::string& folder, const std::string& what, TFiles* file
         std::string content;
         if (!ReadFileText(it->path().string(), &content, error)) return false;
         const auto [at, added] =
-            files->emplace(key, TFile{name, it->path().string(), std::nullopt, MD5Hex(content)});
+            files->emplace(key, TFile{name, it->path().string(), std::nullopt, MD5Hex(content), BytesIdOf(content)});
         if (!added)
             return Fail(error, what + " holds both " + at->second.name + " and " + name +
                                    ", which a player's folder, ignoring case, cannot tell apart");
@@ -113,7 +116,7 @@ bool ScanFolder(const std::string& folder, const std::string& what, TFiles* file
 }
 
 TFile Made(const std::string& name, const std::string& data) {
-    return TFile{name, {}, data, MD5Hex(data)};
+    return TFile{name, {}, data, MD5Hex(data), BytesIdOf(data)};
 }
 
 // Operators write news in UTF-8; players' programs read Windows-1252. A text that is not
@@ -173,7 +176,7 @@ std::string ExpiryDate(int days) {
     return UtcDate(std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60);
 }
 
-std::string IndexText(const TRelease& release, const TFiles& delivered) {
+std::string IndexText(const TRelease& release, const TFiles& delivered, const std::vector<std::string>& packages) {
     std::vector<std::string> lines = {"[VERSION]", release.version, "[SWITCH]", release.switches, "[LINKS]"};
     lines.insert(lines.end(), release.links.begin(), release.links.end());
     lines.push_back("[TARGET]");
@@ -186,6 +189,9 @@ std::string IndexText(const TRelease& release, const TFiles& delivered) {
             lines.push_back(Entry(file));
     lines.push_back("[SERVERS]");
     lines.insert(lines.end(), release.servers.begin(), release.servers.end());
+    // The package lists it vouches for, each bound to its bytes.
+    lines.push_back("[PACKAGES]");
+    lines.insert(lines.end(), packages.begin(), packages.end());
     // Which release this is and until when it is good: the updater refuses an older one
     // and an expired one.
     for (const std::string& line :
@@ -259,10 +265,10 @@ bool IsReleaseVersion(const std::string& text) {
 }
 
 bool WriteSignedArchive(const std::string& file, const std::vector<TZipMember>& members,
-                        const std::string& signingKey, std::string* error) {
+                        const TStatement& statement, const std::string& signingKey, std::string* error) {
     std::string archive;
     if (!ZipToMemory(members, &archive, error)) return false;
-    const std::string signature = SignBytes(signingKey, archive, error);
+    const std::string signature = SignStatement(StatementOf(statement, archive), {signingKey}, error);
     if (signature.empty()) return false;
     if (!WriteFileAtomically(file, archive, error)) return false;
     if (WriteFileAtomically(file + kSignatureSuffix, signature, error)) return true;
@@ -271,22 +277,144 @@ bool WriteSignedArchive(const std::string& file, const std::vector<TZipMember>& 
     return false;
 }
 
-bool WriteSigningKeyPair(const std::string& file, std::string* error) {
-    const std::string publicFile = file + ".pub";
-    for (const std::string& name : {file, publicFile}) {
-        std::error_code problem;
-        if (fs::exists(fs::symlink_status(name, problem)))
-            return Fail(error, name + " already exists; a signing key is never replaced");
-    }
-    std::string privatePem, publicKey;
-    if (!GenerateSigningKey(&privatePem, &publicKey)) return Fail(error, "cannot make an Ed25519 key");
-    if (!WriteFileAtomically(file, privatePem, error, 0600)) return false;
+bool WritePrivateKey(const std::string& file, std::string* publicKey, std::string* error) {
     std::error_code problem;
+    if (fs::exists(fs::symlink_status(file, problem)))
+        return Fail(error, file + " already exists; a signing key is never replaced");
+    std::string pem;
+    if (!GenerateSigningKey(&pem, publicKey)) return Fail(error, "cannot make an Ed25519 key");
+    if (!WriteFileAtomically(file, pem, error, 0600)) return false;
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, problem);
-    if (!problem && WriteFileAtomically(publicFile, HexText(publicKey, false) + "\n", error)) return true;
-    if (problem) Fail(error, "cannot make " + file + " owner-only: " + problem.message());
+    if (!problem) return true;
     fs::remove(file, problem);
-    return false;
+    return Fail(error, "cannot make " + file + " owner-only");
+}
+
+std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error) {
+    // From the first list on, as an installation that never updated walks them: the first
+    // one's own roots vouch for it.
+    std::string text, signature;
+    const auto read = [&](long long version) {
+        const fs::path file = fs::path(folder) / fs::path(KeyListName(version)).filename();
+        return ReadFileText(file.string(), &text) && ReadFileText(file.string() + kSignatureSuffix, &signature);
+    };
+    if (!read(1)) return Fail(error, folder + " holds no key list 1.txt with its .sig"), std::nullopt;
+    std::string why;
+    const auto first = ReadKeyList(text, &why);
+    if (!first) return Fail(error, folder + "/1.txt: " + why), std::nullopt;
+    TKeyList list = ShippedKeyList(first->Roots.front());
+    for (long long version = 1; read(version); ++version) {
+        const auto next = VerifyNextKeyList(list, text, signature, &why);
+        if (!next) return Fail(error, folder + ": " + why), std::nullopt;
+        list = *next;
+    }
+    return list;
+}
+
+bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std::string* error) {
+    const std::string key = PublicKeyOfPem(pem);
+    if (key.empty()) return Fail(error, "not an Ed25519 private key in PEM");
+    const auto has = list.RoleOf(key);
+    if (has == TRole::Root)
+        return Fail(error, "that is the root key: keep it offline and sign with the " + std::string(RoleName(role)) +
+                               " key");
+    const auto good = list.KeysOf(role, UtcDate(std::time(nullptr)));
+    if (std::find(good.begin(), good.end(), key) != good.end()) return true;
+    return Fail(error, has ? "that is a " + std::string(RoleName(*has)) + " key, not a " + RoleName(role) + " key"
+                           : "key list " + std::to_string(list.Version) + " has no good " + RoleName(role) +
+                                 " key of that name (revoked, expired or never listed)");
+}
+
+namespace {
+
+bool ReadPem(const std::string& file, std::string* pem, std::string* error) {
+    if (!ReadFileText(file, pem, error)) return false;
+    return !PublicKeyOfPem(*pem).empty() || Fail(error, file + " is not an Ed25519 private key in PEM");
+}
+
+// Key list `list` signed by the PEM keys, into the folder as the next version.
+bool WriteKeyListFile(const std::string& folder, const TKeyList& list, const std::vector<std::string>& pems,
+                      std::string* error) {
+    const std::string text = WriteKeyList(list);
+    const std::string signature =
+        SignStatement(StatementOf({.Kind = TKind::Keys, .Name = KeyListName(list.Version), .Release = list.Version}, text),
+                      pems, error);
+    const fs::path file = fs::path(folder) / fs::path(KeyListName(list.Version)).filename();
+    std::error_code problem;
+    fs::create_directories(folder, problem);
+    if (fs::exists(file, problem)) return Fail(error, file.string() + " already exists");
+    return !signature.empty() && WriteFileAtomically(file.string() + kSignatureSuffix, signature, error) &&
+           WriteFileAtomically(file.string(), text, error);
+}
+
+// The root of the newest list, and that list.
+bool OpenLists(const std::string& rootFile, const std::string& lists, TKeyList* list, std::string* rootPem,
+               std::string* error) {
+    const auto newest = NewestKeyList(lists, error);
+    if (!newest || !ReadPem(rootFile, rootPem, error)) return false;
+    *list = *newest;
+    if (newest->RoleOf(PublicKeyOfPem(*rootPem)) != TRole::Root)
+        return Fail(error, rootFile + " is not a root key of key list " + std::to_string(newest->Version));
+    return true;
+}
+
+} // namespace
+
+bool InitKeys(const std::string& rootFile, const std::string& out, int days, std::string* error) {
+    const fs::path rootFolder = fs::absolute(rootFile).parent_path();
+    std::error_code problem;
+    // The root key never lives where the online keys or a mirror tree do.
+    if (fs::equivalent(rootFolder, fs::absolute(out), problem) || Inside(rootFolder, out) ||
+        fs::exists(rootFolder / "quibo.ufx", problem) || fs::exists(rootFolder / "keys", problem))
+        return Fail(error, "keep the root key " + rootFile + " away from the other keys and any mirror tree");
+    if (fs::exists(fs::path(out) / "keys", problem))
+        return Fail(error, (fs::path(out) / "keys").string() + " already exists");
+    TKeyList list;
+    list.Version = 1;
+    std::string rootKey;
+    if (!WritePrivateKey(rootFile, &rootKey, error)) return false;
+    list.Roots = {rootKey};
+    const std::string expires = DaysAfter(UtcDate(std::time(nullptr)), days);
+    fs::create_directories(out, problem);
+    for (TRole role : {TRole::Index, TRole::Files, TRole::News, TRole::Offers}) {
+        std::string key;
+        if (!WritePrivateKey((fs::path(out) / (std::string(RoleName(role)) + ".pem")).string(), &key, error))
+            return false;
+        list.Keys.push_back({role, key, expires});
+    }
+    std::string rootPem;
+    return ReadPem(rootFile, &rootPem, error) &&
+           WriteKeyListFile((fs::path(out) / "keys").string(), list, {rootPem}, error);
+}
+
+bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey, int days,
+               std::string* error) {
+    TKeyList list;
+    std::string rootPem, key;
+    if (!OpenLists(rootFile, lists, &list, &rootPem, error) || !WritePrivateKey(newKey, &key, error)) return false;
+    ++list.Version;
+    std::vector<std::string> signers = {rootPem};
+    if (role == TRole::Root) {
+        // Signed by the old root and the new, so installations that trust either take it.
+        list.Roots = {key};
+        std::string newPem;
+        if (!ReadPem(newKey, &newPem, error)) return false;
+        signers.push_back(newPem);
+    } else {
+        std::erase_if(list.Keys, [role](const TRoleKey& k) { return k.Role == role; });
+        list.Keys.push_back({role, key, DaysAfter(UtcDate(std::time(nullptr)), days)});
+    }
+    return WriteKeyListFile(lists, list, signers, error);
+}
+
+bool RevokeKeys(const std::string& rootFile, const std::string& lists, TRole role, std::string* error) {
+    if (role == TRole::Root) return Fail(error, "a root key is replaced with rotate, never revoked");
+    TKeyList list;
+    std::string rootPem;
+    if (!OpenLists(rootFile, lists, &list, &rootPem, error)) return false;
+    ++list.Version;
+    std::erase_if(list.Keys, [role](const TRoleKey& k) { return k.Role == role; });
+    return WriteKeyListFile(lists, list, {rootPem}, error);
 }
 
 bool PublishRelease(const TRelease& release, TPublished* published, std::string* error) {
@@ -306,6 +434,15 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         folders.push_back(installed.folder);
     for (const std::string& folder : folders)
         if (Inside(target, folder)) return Fail(error, target.string() + " lies inside " + folder);
+    // Every key must be one the key list names for its role, or no installation takes it.
+    const auto keys = NewestKeyList(release.keyLists, error);
+    if (!keys || !KeyServesRole(*keys, release.indexKey, TRole::Index, error) ||
+        !KeyServesRole(*keys, release.filesKey, TRole::Files, error) ||
+        !KeyServesRole(*keys, release.newsKey, TRole::News, error))
+        return false;
+    if (release.expiresDays > keys->IndexDays)
+        return Fail(error, "the key list lets an index be good for " + std::to_string(keys->IndexDays) +
+                               " days at most, not " + std::to_string(release.expiresDays));
 
     TFiles delivered;
     if (!ScanFolder(release.folder, "the new program folder", &delivered, error)) return false;
@@ -342,16 +479,14 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
     TTempTree tree;
     if (!tree.Make(target, error)) return false;
     const fs::path& root = tree.Path();
-    const auto signedArchive = [&](const fs::path& file, const TZipMember& member) {
+    const long long number = std::stoll(release.version);
+    const auto signedArchive = [&](const fs::path& file, const TZipMember& member, TStatement statement,
+                                   const std::string& key) {
         ++published->signatures;
-        return WriteSignedArchive(file.string(), {member}, release.signingKey, error);
+        statement.Name = fs::relative(file, root).generic_string();
+        statement.Release = number;
+        return WriteSignedArchive(file.string(), {member}, statement, key, error);
     };
-    const std::string passphrase = IndexPassphrase(kBaseName);
-    if (!signedArchive(root / (std::string(kBaseName) + ".ufx"),
-                       {std::string(kBaseName) + ".ufp",
-                        {},
-                        SealIndex(IndexText(release, delivered), passphrase) + "\r\n"}))
-        return false;
 
     std::set<std::string> fetched;
     std::vector<std::vector<TListed>> lists;
@@ -370,38 +505,64 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         fs::create_directories(archive.parent_path(), problem);
         if (problem)
             return Fail(error, "cannot make " + archive.parent_path().string() + ": " + problem.message());
-        if (!signedArchive(archive, {member, file.source, file.data})) return false;
+        if (!signedArchive(archive, {member, file.source, file.data}, {.Kind = TKind::File}, release.filesKey))
+            return false;
         archiveBytes[key] = fs::file_size(archive);
         ++published->fileArchives;
     }
+    // Then the lists, each for its step from one installed version to the new one; the index
+    // names each by its SHA-256 and size.
+    std::vector<std::string> packageLines;
     for (size_t i = 0; i < installed.size(); ++i) {
         std::vector<std::string> lines;
-        for (const TListed& line : lists[i])
-            lines.push_back(line.fetch ? Entry(delivered.at(line.key)) + " " +
-                                             std::to_string(archiveBytes.at(line.key)) + "+"
-                                       : installed[i].at(line.key).name + "=" + kNoDigest + "-");
-        if (!signedArchive(root / published->packages[i].name,
-                           {"packlist." + release.version, {}, JoinLines(lines)}))
+        for (const TListed& line : lists[i]) {
+            const TFile& file = line.fetch ? delivered.at(line.key) : installed[i].at(line.key);
+            lines.push_back(line.fetch ? InstallLine(file.name, file.digest, static_cast<long long>(archiveBytes.at(line.key)),
+                                                     file.id.Sha256, file.id.Size)
+                                       : file.name + "=" + kNoDigest + "-");
+        }
+        const fs::path list = root / published->packages[i].name;
+        if (!signedArchive(list, {"packlist." + release.version, {}, JoinLines(lines)},
+                           {.Kind = TKind::PackList, .From = release.installed[i].version}, release.filesKey))
             return false;
+        std::string bytes;
+        if (!ReadFileText(list.string(), &bytes, error)) return false;
+        const TBytesId id = BytesIdOf(bytes);
+        packageLines.push_back(PackageRefLine(published->packages[i].name, id.Sha256, id.Size));
     }
+    if (!signedArchive(root / (std::string(kBaseName) + ".ufx"),
+                       {std::string(kBaseName) + ".ufp",
+                        {},
+                        SealIndex(IndexText(release, delivered, packageLines), IndexPassphrase(kBaseName)) + "\r\n"},
+                       {.Kind = TKind::Index}, release.indexKey))
+        return false;
 
     std::string probe(kProbeSize, '\0');
     std::mt19937 random(kProbeSize);
     for (char& byte : probe)
         byte = static_cast<char>(random());
-    // The news is shown to players: it is signed like every archive.
+    // The news is shown to players: it is signed like every archive, with the news key.
     const std::string newsName = "news_" + std::string(kBaseName) + ".txt";
-    const std::string newsSignature = SignBytes(release.signingKey, news, error);
+    const std::string newsSignature = SignStatement(
+        StatementOf({.Kind = TKind::News, .Name = newsName, .Release = number}, news), {release.newsKey}, error);
     if (newsSignature.empty() || !WriteFile(root / "test.sfp", probe, error) ||
-        !WriteFile(root / newsName, news, error) ||
-        !WriteFile(root / (newsName + ".sig"), newsSignature, error))
+        !WriteFile(root / newsName, news, error) || !WriteFile(root / (newsName + ".sig"), newsSignature, error))
         return false;
     ++published->signatures;
+    // The key lists, for installations to catch up with the keys that signed all this.
+    fs::create_directories(root / "keys", problem);
+    for (const auto& item : fs::directory_iterator(release.keyLists, problem)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_regular_file() && (name.ends_with(".txt") || name.ends_with(".txt.sig")))
+            fs::copy_file(item.path(), root / "keys" / name, problem);
+        if (problem) return Fail(error, "cannot copy " + item.path().string() + ": " + problem.message());
+    }
     return tree.MoveTo(target, error);
 }
 
-bool ResignIndex(const std::string& mirror, const std::string& signingKey, int expiresDays,
-                 std::string* error) {
+bool ResignIndex(const std::string& mirror, const std::string& indexKey, int expiresDays, std::string* error) {
+    const auto keys = NewestKeyList((fs::path(mirror) / "keys").string(), error);
+    if (!keys || !KeyServesRole(*keys, indexKey, TRole::Index, error)) return false;
     const std::string archive = (fs::path(mirror) / (std::string(kBaseName) + ".ufx")).string();
     const std::string member = std::string(kBaseName) + ".ufp";
     std::string beside = mirror;
@@ -429,8 +590,12 @@ bool ResignIndex(const std::string& mirror, const std::string& signingKey, int e
     while (!renewed.empty() && renewed.back().empty())
         renewed.pop_back();
     const int release = index.Release > 0 ? index.Release : std::atoi(index.ServerVersion.c_str());
+    if (expiresDays > keys->IndexDays)
+        return Fail(error, "the key list lets an index be good for " + std::to_string(keys->IndexDays) +
+                               " days at most, not " + std::to_string(expiresDays));
     for (const std::string& line : ReleaseSection(release, ExpiryDate(expiresDays)))
         renewed.push_back(line);
     return WriteSignedArchive(archive, {{member, {}, SealIndex(JoinLines(renewed), passphrase) + "\r\n"}},
-                              signingKey, error);
+                              {.Kind = TKind::Index, .Name = std::string(kBaseName) + ".ufx", .Release = release},
+                              indexKey, error);
 }

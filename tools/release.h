@@ -4,6 +4,8 @@
 #pragma once
 
 #include "compress.h"
+#include "keylist.h"
+#include "statement.h"
 
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@ struct TRelease {
     std::string switches;
     std::vector<std::string> links;   // mirror base addresses
     std::vector<std::string> servers; // "host:port" of the account server
-    std::string signingKey;           // Ed25519 private key, PEM
+    std::string keyLists;             // the folder of the key lists ("N.txt" and "N.txt.sig")
+    std::string indexKey, filesKey, newsKey; // the roles' Ed25519 private keys, PEM
     std::string news;                 // a news text file, or empty
     std::string out;                  // the mirror tree's folder, made by the publisher
     int expiresDays = 30;             // how long the index stays good
@@ -49,15 +52,32 @@ bool IsReleaseVersion(const std::string& text);
 bool PublishRelease(const TRelease& release, TPublished* published, std::string* error);
 
 // Renews the expiry of a published mirror tree's index ("quibo.ufx") to `expiresDays`
-// from today and signs it again; the release it names stays as it was.
-bool ResignIndex(const std::string& mirror, const std::string& signingKey, int expiresDays,
-                 std::string* error);
+// from today and signs it again with the index key; the release it names stays as it was.
+bool ResignIndex(const std::string& mirror, const std::string& indexKey, int expiresDays, std::string* error);
 
-// The archive at `file` and its signature at `file` + ".sig", both complete or neither.
+// The archive at `file` and its signature at `file` + ".sig" (the statement, its bytes
+// filled in, signed with the PEM key), both complete or neither.
 bool WriteSignedArchive(const std::string& file, const std::vector<TZipMember>& members,
-                        const std::string& signingKey, std::string* error);
+                        const TStatement& statement, const std::string& signingKey, std::string* error);
 
-// A new signing key pair: the private key's PEM in `file` (owner-only) and the public key's
-// 32 bytes as 64 lower-case hex digits and a line break in `file` + ".pub". An existing key
-// is never replaced: losing it would leave every installation unable to take updates.
-bool WriteSigningKeyPair(const std::string& file, std::string* error);
+// The newest key list of a folder of key lists ("1.txt", "2.txt", ... each with its ".sig"),
+// each checked against the one before from the first; nothing, with the reason, when the
+// folder holds none or one does not follow.
+std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error);
+// The private key `pem` is one of `list`'s keys for `role` and good today; the reason
+// otherwise (a root key is never used for anything but key lists).
+bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std::string* error);
+
+// The keys: `init` makes the root key at `rootFile` (never beside the other keys or a mirror
+// tree), a key for each role in `out` ("index.pem", "files.pem", "news.pem", "offers.pem",
+// owner-only) and key list 1 in `out`/keys; `rotate` puts a new key for the role into
+// `newKey` (for the root, signed by the old and the new) and `revoke` takes the role's keys
+// out, each writing the next key list into `lists`. Role keys are good for `days` days.
+bool InitKeys(const std::string& rootFile, const std::string& out, int days, std::string* error);
+bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey, int days,
+               std::string* error);
+bool RevokeKeys(const std::string& rootFile, const std::string& lists, TRole role, std::string* error);
+
+// A new private key in `file`, owner-only; an existing file is never replaced: losing a key
+// could leave every installation unable to take updates.
+bool WritePrivateKey(const std::string& file, std::string* publicKey, std::string* error);

@@ -5,16 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr long kConnectTimeoutMs = 5000;
-// A transfer slower than the floor for `StallSeconds` is dropped; after a few such the
-// mirror's answer is refused.
+// A transfer slower than the floor for `StallSeconds` is dropped, like one past its deadline.
 constexpr long kFloorBytesPerSecond = 256;
-constexpr int kStalledAttempts = 2;
 constexpr long kRedirects = 5;
 constexpr int kFirstPauseMs = 100, kLongestPauseMs = 2000;
 
@@ -92,7 +92,8 @@ std::string EncodeSpaces(const std::string& address) {
     return encoded;
 }
 
-THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd, long long maxBytes) {
+THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd, long long maxBytes,
+                                           long long expectedBytes) {
     CURL* curl = static_cast<CURL*>(curl_);
     if (!curl) {
         LastError = "the HTTP library could not start";
@@ -120,6 +121,11 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd, l
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFloorBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    // A mirror that keeps just above the floor still ends in time.
+    const long long expected = expectedBytes > 0 ? std::min(expectedBytes, maxBytes) : maxBytes;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(
+                         (DeadlineSeconds + expected / kDeadlineBytesPerSecond) * 1000, 24LL * 3600 * 1000)));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     // Offered as the mirrors expect it, and undone when a server takes it up: the file is
     // what the mirror holds, not its compressed form.
@@ -182,25 +188,24 @@ THttpClient::TAttempt THttpClient::Attempt(const std::string& address, int fd, l
 }
 
 TDownload THttpClient::DownloadFile(const std::string& address, const std::string& fileName,
-                                    long long maxBytes) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                                    long long maxBytes, long long expectedBytes) {
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        LastError = "cannot create " + fileName;
+        LastError = "cannot create " + fileName + ": " + std::strerror(errno);
         return TDownload::LocalError;
     }
     cancelled_ = false;
     TDownload result = TDownload::Cancelled;
-    int stalled = 0;
-    for (int pause = kFirstPauseMs;; pause = std::min(pause * 2, kLongestPauseMs)) {
+    for (int attempts = 1, pause = kFirstPauseMs;; ++attempts, pause = std::min(pause * 2, kLongestPauseMs)) {
         if (CancelRequested && CancelRequested()) break;
-        TAttempt attempt = Attempt(address, fd, maxBytes);
-        if (attempt == TAttempt::Stalled)
-            attempt = ++stalled < kStalledAttempts ? TAttempt::Failed : TAttempt::Refused;
+        const TAttempt attempt = Attempt(address, fd, maxBytes, expectedBytes);
         if (attempt == TAttempt::Done) result = TDownload::Done;
         if (attempt == TAttempt::NotFound) result = TDownload::NotFound;
         if (attempt == TAttempt::LocalError) result = TDownload::LocalError;
         if (attempt == TAttempt::Refused) result = TDownload::Refused;
-        if (attempt != TAttempt::Failed) break;
+        const bool failed = attempt == TAttempt::Failed || attempt == TAttempt::Stalled;
+        if (failed && attempts >= kMostAttempts) result = TDownload::Failed;
+        if (!failed || attempts >= kMostAttempts) break;
         if (Wait) Wait(pause);
     }
     if (::close(fd) != 0 && result == TDownload::Done) {
@@ -219,7 +224,7 @@ bool THttpClient::FetchOnce(const std::string& address, const std::string& fileN
         return false;
     }
     cancelled_ = false;
-    const bool fetched = Attempt(address, fd, maxBytes) == TAttempt::Done; // the stop button ends it too
+    const bool fetched = Attempt(address, fd, maxBytes, 0) == TAttempt::Done; // the stop button ends it too
     const bool closed = ::close(fd) == 0;
     if (fetched && closed && std::rename(partial.c_str(), fileName.c_str()) == 0) return true;
     std::remove(partial.c_str());

@@ -20,7 +20,9 @@ enum class TDownload {
     Cancelled,  // the stop button
     LocalError, // the local file cannot be written
     Refused,    // the mirror sent what is not taken (more than the cap, a redirect loop, a
-                // redirect to another scheme, a transfer that stalls again and again)
+                // redirect to another scheme)
+    Failed,     // a few attempts in a row failed (refused connections, 5xx answers, stalls,
+                // a transfer past its deadline): the mirror is not to be waited for
 };
 
 // The most a body may hold when the caller names no cap.
@@ -47,13 +49,20 @@ class THttpClient {
     std::string LastError;
     // How long a transfer may stay under the floor (a test shortens it).
     long StallSeconds = 30;
+    // Every attempt has a deadline: this many seconds, and one more for each
+    // `kDeadlineBytesPerSecond` of what is expected (a test shortens it).
+    long DeadlineSeconds = 30;
+    static constexpr long long kDeadlineBytesPerSecond = 4096;
+    // How many attempts a download makes before it gives the mirror up.
+    static constexpr int kMostAttempts = 3;
 
-    // Fetches the address into the file, trying again after any failure but a 404 or a
-    // cancel, with a short pause that grows between attempts. Each attempt starts the file
-    // afresh, so an interrupted one leaves nothing in front of the next.
-    // At most `maxBytes` are taken.
+    // Fetches the address into the file, trying again after a failure but a 404 or a
+    // cancel, a few times, with a short pause that grows between attempts. Each attempt
+    // starts the file afresh, so an interrupted one leaves nothing in front of the next.
+    // At most `maxBytes` are taken; `expectedBytes` (0: as many as `maxBytes`) sets the
+    // deadline of each attempt.
     TDownload DownloadFile(const std::string& address, const std::string& fileName,
-                           long long maxBytes = kAnyFileCap);
+                           long long maxBytes = kAnyFileCap, long long expectedBytes = 0);
     // One attempt only; the file is replaced only when it succeeds.
     bool FetchOnce(const std::string& address, const std::string& fileName, long long maxBytes = kAnyFileCap);
     // Drops the kept-alive connection.
@@ -61,7 +70,7 @@ class THttpClient {
 
   private:
     enum class TAttempt { Done, NotFound, Failed, Stalled, Refused, Cancelled, LocalError };
-    TAttempt Attempt(const std::string& address, int fd, long long maxBytes);
+    TAttempt Attempt(const std::string& address, int fd, long long maxBytes, long long expectedBytes);
     void* curl_ = nullptr;
     bool cancelled_ = false;
     friend struct THttpCallbacks;

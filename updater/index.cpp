@@ -79,12 +79,14 @@ TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& in
     index.Servers.clear();
     index.Release = 0;
     index.Expires.clear();
+    index.Packages.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto next = [&] { return i + 1 < lines.size() ? lines[i + 1] : std::string(); };
         std::vector<std::string>* list = line == "[LINKS]"                         ? &index.Hosts
                                          : line == "[TARGET]" || line == "[FILES]" ? &index.FilesMd5
                                          : line == "[SERVERS]"                     ? &index.Servers
+                                         : line == "[PACKAGES]"                    ? &index.Packages
                                                                                    : nullptr;
         if (line == "[VERSION]") index.ServerVersion = next();
         if (line == "[SWITCH]") index.Switches = next();
@@ -103,4 +105,21 @@ TIndexProblem ParseIndex(const std::vector<std::string>& lines, TUpdateIndex& in
     if (index.Hosts.empty()) return TIndexProblem::NoUrl;
     if (index.FilesMd5.empty()) return TIndexProblem::NoFiles;
     return TIndexProblem::None;
+}
+
+std::optional<TPackageRef> PackageRefOf(const TUpdateIndex& index, const std::string& packageName) {
+    for (const std::string& line : index.Packages) {
+        std::string value = line;
+        if (CutToken(value, '=') != packageName) continue;
+        const std::string sha256 = CutToken(value, ' ');
+        if (sha256.size() != 64 || sha256.find_first_not_of("0123456789abcdef") != std::string::npos ||
+            value.empty() || value.size() > 15 || value.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return TPackageRef{sha256, std::stoll(value)};
+    }
+    return std::nullopt;
+}
+
+std::string PackageRefLine(const std::string& packageName, const std::string& sha256, long long size) {
+    return packageName + "=" + sha256 + " " + std::to_string(size);
 }

@@ -14,15 +14,26 @@ struct TUpdateIndex {
     std::vector<std::string> FilesMd5; // [TARGET] and [FILES]: "name=digest", the target first
     std::vector<std::string> Servers;  // [SERVERS]: "host:port"
     // [RELEASE]: the release's number (its version), then the day the index stops being
-    // good, "YYYY-MM-DD" (UTC). An index without it is release 0 and never expires.
+    // good, "YYYY-MM-DD" (UTC). The updater refuses an index without it.
     int Release = 0;
     std::string Expires;
+    // [PACKAGES]: "upquiboOLD_NEW.vpx=SHA256 SIZE", the package lists this index vouches for.
+    std::vector<std::string> Packages;
 
     // Switch n (1-6) is on when its character is "1".
     bool Switch(size_t n) const { return n >= 1 && n <= Switches.size() && Switches[n - 1] == '1'; }
 };
 
 enum class TIndexProblem { None, Corrupt, NoUrl, NoFiles };
+
+// What the index says of a package list: its SHA-256 and size; nothing when it names none.
+struct TPackageRef {
+    std::string Sha256;
+    long long Size = 0;
+};
+std::optional<TPackageRef> PackageRefOf(const TUpdateIndex& index, const std::string& packageName);
+// The [PACKAGES] line of a package list, as the publisher writes it.
+std::string PackageRefLine(const std::string& packageName, const std::string& sha256, long long size);
 
 // Plain RC4 (no key-stream bytes dropped): the same call encrypts and decrypts.
 std::string Rc4(const std::string& key, const std::string& data);

@@ -37,12 +37,23 @@ std::optional<TPackEntry> ParsePackEntry(const std::string& line) {
     entry.Folder = slash == std::string::npos ? "" : entry.Name.substr(0, slash + 1);
     std::replace(entry.Folder.begin(), entry.Folder.end(), '/', '\\');
     entry.FileName = AsciiLower(entry.Name.substr(slash == std::string::npos ? 0 : slash + 1));
-    // "DIGEST 1234" before the operation: the archive's size.
+    // "DIGEST 1234 SHA256 5678" before the operation: the archive's size, the file's
+    // SHA-256 and its size.
     if (entry.Value.size() > 34 && entry.Value[32] == ' ') {
-        const std::string digits = entry.Value.substr(33, entry.Value.size() - 34);
-        if (!digits.empty() && digits.size() <= 15 &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            entry.ArchiveBytes = std::stoll(digits);
+        std::string rest = entry.Value.substr(33, entry.Value.size() - 34);
+        const auto count = [](const std::string& digits) -> long long {
+            return !digits.empty() && digits.size() <= 15 &&
+                           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
+                       ? std::stoll(digits)
+                       : -1;
+        };
+        entry.ArchiveBytes = std::max(0LL, count(CutToken(rest, ' ')));
+        const std::string sha256 = CutToken(rest, ' ');
+        if (sha256.size() == 64 && sha256.find_first_not_of("0123456789abcdef") == std::string::npos &&
+            count(rest) >= 0) {
+            entry.Sha256 = sha256;
+            entry.FileBytes = count(rest);
+        }
     }
     switch (line.back()) {
     case '+':
@@ -74,8 +85,18 @@ bool LanguageAllows(const TPackEntry& entry, int languageIndex) {
     return true;
 }
 
-std::string FileArchiveAddress(const std::string& server, const TPackEntry& entry) {
+std::string FileArchivePath(const TPackEntry& entry) {
     std::string folder = entry.Folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    return server + "quibo/" + folder + "_" + entry.FileName;
+    return "quibo/" + folder + "_" + entry.FileName;
+}
+
+std::string FileArchiveAddress(const std::string& server, const TPackEntry& entry) {
+    return server + FileArchivePath(entry);
+}
+
+std::string InstallLine(const std::string& name, const std::string& md5, long long archiveBytes,
+                        const std::string& sha256, long long fileBytes) {
+    return name + "=" + md5 + " " + std::to_string(archiveBytes) + " " + sha256 + " " + std::to_string(fileBytes) +
+           "+";
 }

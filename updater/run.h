@@ -4,8 +4,11 @@
 #pragma once
 #include "http.h"
 #include "index.h"
+#include "keylist.h"
+#include "statement.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,10 @@ class TUpdateRun {
     std::function<std::string()> Today;
     // The most a file's archive (or a question package) may hold.
     long long MaxFileBytes = kAnyFileCap;
-    // How long a transfer may stay under the speed floor before it is dropped.
+    // How long a transfer may stay under the speed floor before it is dropped, and the
+    // fixed part of every transfer's deadline.
     void SetStallSeconds(long seconds) { http_.StallSeconds = seconds; }
+    void SetDeadlineSeconds(long seconds) { http_.DeadlineSeconds = seconds; }
 
     // Set by the stop button, read between the steps and while a download runs.
     bool CancelRequested = false;
@@ -65,11 +70,18 @@ class TUpdateRun {
     TUpdateIndex Index;
     std::vector<std::string> Hosts;   // the mirrors, then the probe table
     std::vector<std::string> Replies; // the answering mirrors, fastest first
+    // The key list in force: the one last accepted ("keylist.dat"), or the shipped root's.
+    TKeyList Keys;
 
     // The whole run; it always ends with the window closing, sooner or later.
     void CheckForUpdates();
 
     bool FetchNews();
+    // The news fetched is kept for the game only when its signature checks.
+    void AcceptNews();
+    // Takes every newer key list the update base has, each signed by the roots of the one
+    // before; false when one cannot be had or does not check.
+    bool UpdateKeyList(const std::string& base);
     bool FetchIndex();
     std::string ProbeServer(const std::string& address);
     bool ChooseServerAndFetch();
@@ -85,21 +97,40 @@ class TUpdateRun {
     void StopWithStatus(const std::string& statusKey, const std::string& detailKey);
     std::string Updates() const { return folder_ + "updates/"; }
     std::string InFolder(const std::string& name) const;
-    TDownload Download(const std::string& address, const std::string& localName, long long maxBytes);
-    // An archive of at most `maxBytes` and its signature beside it.
-    TDownload FetchArchive(const std::string& address, const std::string& localName, long long maxBytes);
-    // Opens the archive only when its signature checks; deletes both afterwards. `quiet`:
+    TDownload Download(const std::string& address, const std::string& localName, long long maxBytes,
+                       long long expectedBytes = 0);
+    // A file of at most `maxBytes` and its signature beside it; Done only when the
+    // signature's statement says what `expected` says about these bytes and a key of the
+    // key list signed it (`statement` then holds it). What does not check is deleted.
+    enum class TFetched { Done, NotFound, Failed, Untrusted, LocalError, Cancelled };
+    TFetched FetchSigned(const std::string& address, const std::string& localName, const TExpected& expected,
+                         long long maxBytes, long long expectedBytes = 0, TStatement* statement = nullptr);
+    // Takes the members out of an archive already checked; deletes it afterwards. `quiet`:
     // a failure shows no error box (another mirror is tried).
     bool OpenArchive(const std::string& localName, const std::string& folder, const std::string& mask,
                      bool quiet = false);
     // One file of the package list into `folder`: its archive from the chosen mirror, or
     // failing that from the next ones; what it holds goes into place only when it is the
-    // file the signed list names (its digest).
-    enum class TFileResult { Installed, Missing, Invalid, Cancelled };
+    // file the signed list names (its digests and size).
+    enum class TFileResult { Installed, Missing, Invalid, LocalError, Cancelled };
     TFileResult InstallFile(const struct TPackEntry& entry, const std::string& folder);
-    bool SelfCheck(std::vector<struct TPackEntry>& entries, bool* selfReplace);
-    // The index's release is not older than the last one accepted, nor past its expiry.
-    bool AcceptRelease();
+    bool SelfCheck(std::vector<struct TPackEntry>& entries, bool* selfReplace, std::string* selfSha256);
+    // The index's release section: not older than what this installation has, not past
+    // its expiry nor further ahead than the key list allows. The detail key of the refusal,
+    // or empty.
+    std::string ReleaseRefusal(const TStatement& statement);
+    // Refuses the update with the detail and starts the game as it is, on line with the
+    // servers of the last index accepted.
+    void StartAsItIs(const std::string& detailKey);
+    // A mirror that failed once is not asked again in this run.
+    void Drop(const std::string& mirror);
+    std::vector<std::string> MirrorsFor(const std::string& first) const;
+    std::string TodayText() const;
+    void CleanLeftovers();
+    void LoadKeys();
+    bool AcceptOffer(const TStatement& statement);
+
+    std::set<std::string> dropped_;
 
     TUpdaterView& view_;
     std::string folder_;
@@ -117,6 +148,11 @@ int32_t ReadInstalledVersion(const std::string& programFolder);
 bool WriteInstalledVersion(const std::string& programFolder, int32_t value);
 // The MD5 of the whole file as 32 upper-case hex digits; empty when it cannot be read.
 std::string FileDigest(const std::string& fileName);
+// Puts a file checked in the download folder in place of `target` without following a link
+// there, flushed to the disk with its folder, so that a power cut leaves the old file or the
+// new one. False, with the reason, when it cannot be written.
+bool PlaceFile(const std::string& staged, const std::string& target, std::string* why);
+
 // This computer's network address: the first of an interface that is up, not the loopback;
 // empty when there is none.
 std::string LocalNetworkAddress();

@@ -3,9 +3,6 @@
 #include "cipher.h"
 #include "text.h"
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 void ParseClientArgument(const std::string& argument, TAES_TCP_PARAMS& params) {
     std::string rest = argument;
@@ -28,22 +25,4 @@ std::vector<std::string> PackageHandOffCommand(const TAES_TCP_PARAMS& params, co
     const std::string reversedKey(params.LocalKey.rbegin(), params.LocalKey.rend());
     return {appPath + "quibo.exe", "/pkg", params.PackageLocation,
             reversedKey + "_" + std::to_string(params.PackageNumber) + ".zqx"};
-}
-
-static std::string MachineIdentity() {
-    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::string id;
-        if (std::getline(std::ifstream(file) >> std::ws, id) && !TrimBlanks(id).empty())
-            return TrimBlanks(id);
-    }
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return host;
-}
-
-std::string LocalKeyFor(const std::string& appPath) {
-    std::error_code ec;
-    std::string folder = std::filesystem::weakly_canonical(appPath, ec).string();
-    if (ec) folder = appPath;
-    return MD5Hex("quibo installation|" + MachineIdentity() + "|" + folder);
 }

@@ -2,6 +2,7 @@
 // of a question package to the updater at exit.
 #pragma once
 
+#include "installation.h"
 #include "transport.h"
 
 #include <string>
@@ -14,7 +15,3 @@ void ParseClientArgument(const std::string& argument, TAES_TCP_PARAMS& params);
 // The updater's command line that fetches the offered package, or nothing when no
 // package is pending.
 std::vector<std::string> PackageHandOffCommand(const TAES_TCP_PARAMS& params, const std::string& appPath);
-
-// 32 upper-case hex digits, the same on every run of one installation: a digest of this
-// machine's identity and the program folder.
-std::string LocalKeyFor(const std::string& appPath);

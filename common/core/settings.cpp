@@ -43,7 +43,8 @@ const TField kFields[] = {
     {"MirrorPassword", &TSecrets::MirrorPassword, 1, 255},
     {"UpdateBase", &TSecrets::UpdateBase, 1, 1024},
     {"NewsAddress", &TSecrets::NewsAddress, 1, 1024},
-    {"ReleasePublicKey", &TSecrets::ReleasePublicKey, 32, 32},
+    {"RootPublicKey", &TSecrets::RootPublicKey, 32, 32},
+    {"ReleasePublicKey", &TSecrets::RootPublicKey, 32, 32},
 };
 
 std::string Lengths(const TField& f) {
@@ -84,7 +85,7 @@ TSecrets DefaultSecrets() {
     s.MirrorPassword = "vorth";
     s.UpdateBase = "http://www.mossgate-studios.com.br/updates";
     s.NewsAddress = "http://www.mossgate-studios.com.br/downloads/news/news_quibo.txt";
-    s.ReleasePublicKey = FromHex("bbaaae272fa361a4c0e93d3f69a2dc41d9e848ddf094b6d8f1a0964693c94ff8", &ok);
+    s.RootPublicKey = FromHex("bbaaae272fa361a4c0e93d3f69a2dc41d9e848ddf094b6d8f1a0964693c94ff8", &ok);
     return s;
 }
 

@@ -18,7 +18,9 @@ struct TSecrets {
     std::string MirrorPassword;
     std::string UpdateBase;       // where the update index is fetched, without a trailing "/"
     std::string NewsAddress;      // the news text fetched before the index
-    std::string ReleasePublicKey; // 32 bytes: the Ed25519 key that signs every update archive
+    // 32 bytes: the Ed25519 root key the updater trusts first; it signs the key list that names
+    // the keys of every published file. "ReleasePublicKey", its older name, sets it too.
+    std::string RootPublicKey;
 };
 
 const char* const kSecretsFileName = "secrets.cfg";

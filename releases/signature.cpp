@@ -1,7 +1,5 @@
 #include "signature.h"
 
-#include "files.h"
-
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -66,9 +64,14 @@ bool VerifyBytes(const std::string& publicKey, const std::string& data, const st
            EVP_DigestVerify(context.get(), Bytes(signature), signature.size(), Bytes(data), data.size()) == 1;
 }
 
-bool VerifyFileSignature(const std::string& file, const std::string& signatureFile,
-                         const std::string& publicKey) {
-    std::string data, signature;
-    return ReadFileText(signatureFile, &signature) && signature.size() == kSignatureSize &&
-           ReadFileText(file, &data) && VerifyBytes(publicKey, data, signature);
+std::string PublicKeyOfPem(const std::string& privatePem) {
+    Bio in(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())), BIO_free);
+    PKey key(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+    std::string publicKey(kPublicKeySize, '\0');
+    size_t size = kPublicKeySize;
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519 ||
+        !EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &size) ||
+        size != kPublicKeySize)
+        return {};
+    return publicKey;
 }

@@ -1,6 +1,5 @@
-// Signed update archives: every archive the publisher writes is served with the raw 64-byte
-// Ed25519 signature of its bytes beside it (its name + ".sig"); the updater opens no archive
-// whose signature does not check against the release key.
+// Ed25519 through OpenSSL: the keys, the signatures and their checks that the signed
+// statements (statement.h) are made of.
 #pragma once
 #include <string>
 
@@ -13,6 +12,5 @@ bool GenerateSigningKey(std::string* privatePem, std::string* publicKey);
 std::string SignBytes(const std::string& privatePem, const std::string& data, std::string* error = nullptr);
 // The data's signature checks against the 32-byte public key.
 bool VerifyBytes(const std::string& publicKey, const std::string& data, const std::string& signature);
-// The file's signature, read from `signatureFile`, checks against the public key.
-bool VerifyFileSignature(const std::string& file, const std::string& signatureFile,
-                         const std::string& publicKey);
+// The 32-byte public key of a PEM private key; empty when it is not an Ed25519 key.
+std::string PublicKeyOfPem(const std::string& privatePem);
