@@ -207,6 +207,11 @@ std::string SignStatement(const TStatement& statement, const std::vector<std::st
     return file;
 }
 
+std::optional<TStatement> ReadStatement(const std::string& signatureFile) {
+    const auto read = ReadSigned(signatureFile, nullptr);
+    return read ? std::optional<TStatement>(read->statement) : std::nullopt;
+}
+
 std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& today, const TExpected& expected,
                                        const TBytesId& bytes, const std::string& signatureFile,
                                        std::string* why) {

@@ -70,6 +70,10 @@ struct TExpected {
     std::optional<long long> Package{};
 };
 
+// What a signature file says, not checked against any key: for a publisher that numbers
+// what it publishes after what it published before.
+std::optional<TStatement> ReadStatement(const std::string& signatureFile);
+
 // The statement of the signature file when it says what `expected` says about the bytes,
 // and a key the list allows for its kind, still good on `today`, signed it. Nothing, with
 // the reason in `why`, otherwise.

@@ -6,11 +6,13 @@
 #include "record.h"
 #include "serverlog.h"
 #include "signature.h"
+#include "statement.h"
 #include "text.h"
 
 #include <asio/post.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -31,7 +33,8 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-// Owner-only like the config: whoever reads it can sign updates for every installation.
+// Owner-only like the config: whoever reads it can sign question packages for every
+// installation (and nothing else: it is the offers key of the key list).
 bool ReadSigningKey(const std::string& file, std::string* pem, std::string* error) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return Fail(error, "OfferSigningKey: " + file + ": no such file");
@@ -41,7 +44,8 @@ bool ReadSigningKey(const std::string& file, std::string* pem, std::string* erro
                                "(chmod 600)");
     std::string why;
     if (!ReadFileText(file, pem, &why)) return Fail(error, "OfferSigningKey: " + why);
-    if (SignBytes(*pem, "quibo", &why).empty()) return Fail(error, "OfferSigningKey: " + file + ": " + why);
+    if (PublicKeyOfPem(*pem).empty())
+        return Fail(error, "OfferSigningKey: " + file + ": not an Ed25519 private key in PEM");
     return true;
 }
 
@@ -123,16 +127,31 @@ bool TPackageOffer::Prepare(const std::string& localKey, std::string* logLine) {
     }
     const std::string name = OfferFileName(localKey, number);
     const std::string file = (fs::path(folder_) / name).string(), signatureFile = file + kSignatureSuffix;
-    // Made once per installation; made again when the signing key has changed since.
-    // Ed25519 signs deterministically, so signing again tells whether the key is the same.
-    std::string archive, signature, why;
-    if (ReadFileText(file, &archive) && ReadFileText(signatureFile, &signature) &&
-        SignBytes(signingKey_, archive) == signature) {
+    // Made once per installation; made again when the signing key has changed since. The
+    // statement names the installation, the package and a serial that only grows, so the
+    // updater takes no older package, nor another installation's, in its place.
+    const TExpected expected{TKind::Offer, name, {}, {}, localKey, number};
+    TKeyList ours;
+    ours.Keys = {{TRole::Offers, PublicKeyOfPem(signingKey_), "9999-12-31"}};
+    std::string signature, why;
+    const auto bytes = FileBytesId(file);
+    ReadFileText(signatureFile, &signature);
+    if (bytes && VerifySigned(ours, "0000-01-01", expected, *bytes, signature)) {
         *logLine = "offer: " + name + " is published already";
         return true;
     }
+    const auto earlier = ReadStatement(signature);
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const TStatement statement{.Kind = TKind::Offer,
+                               .Name = name,
+                               .Release = std::max(now, earlier ? earlier->Release + 1 : 0),
+                               .Installation = localKey,
+                               .Package = number};
+    std::string archive;
     if (!ZipToMemory({{kMember, {}, PackageText(localKey)}}, &archive, &why) ||
-        (signature = SignBytes(signingKey_, archive, &why)).empty() ||
+        (signature = SignStatement(StatementOf(statement, archive), {signingKey_}, &why)).empty() ||
         !WriteFileAtomically(file, archive, &why) || !WriteFileAtomically(signatureFile, signature, &why)) {
         *logLine = "offer: cannot publish " + name + ": " + why;
         return false;

@@ -320,7 +320,9 @@ bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std
                                " key");
     const auto good = list.KeysOf(role, UtcDate(std::time(nullptr)));
     if (std::find(good.begin(), good.end(), key) != good.end()) return true;
-    return Fail(error, has ? "that is a " + std::string(RoleName(*has)) + " key, not a " + RoleName(role) + " key"
+    const auto article = [](TRole r) { return r == TRole::Index || r == TRole::Offers ? "an " : "a "; };
+    return Fail(error, has ? std::string("that is ") + article(*has) + RoleName(*has) + " key, not " + article(role) +
+                                 RoleName(role) + " key"
                            : "key list " + std::to_string(list.Version) + " has no good " + RoleName(role) +
                                  " key of that name (revoked, expired or never listed)");
 }
