@@ -218,9 +218,8 @@ std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& 
     const auto read = ReadSigned(signatureFile, why);
     if (!read || !SaysAbout(read->statement, expected, bytes, why)) return std::nullopt;
     if (!SignedByOneOf(*read, keys.KeysOf(RoleOfKind(expected.Kind), today))) {
-        Fail(why, std::string(KindName(expected.Kind)) + " " + expected.Name + " is not signed by a " +
-                      RoleName(RoleOfKind(expected.Kind)) + " key of key list " + std::to_string(keys.Version) +
-                      " good today");
+        Fail(why, std::string(KindName(expected.Kind)) + " " + expected.Name + " is not signed by a key of key list " +
+                      std::to_string(keys.Version) + " good today for " + RoleName(RoleOfKind(expected.Kind)));
         return std::nullopt;
     }
     return read->statement;

@@ -257,6 +257,7 @@ TUpdateRun::TFetched TUpdateRun::FetchSigned(const std::string& address, const s
         case TDownload::LocalError:
             return TFetched::LocalError;
         case TDownload::Refused:
+            return TFetched::Refused;
         case TDownload::Failed:
             break;
         }
@@ -265,8 +266,9 @@ TUpdateRun::TFetched TUpdateRun::FetchSigned(const std::string& address, const s
     TFetched result = fetched(Download(address, localName, maxBytes, expectedBytes));
     if (result == TFetched::Done) {
         result = fetched(Download(address + kSignatureSuffix, localName + kSignatureSuffix, kSignatureFileCap));
-        // A mirror without the signature serves a file nobody vouches for.
-        if (result == TFetched::NotFound) result = TFetched::Untrusted;
+        // A mirror that serves a file without its signature serves what nobody vouches for.
+        if (result != TFetched::Done && result != TFetched::Cancelled && result != TFetched::LocalError)
+            result = TFetched::Untrusted;
     }
     if (result == TFetched::Done) {
         std::string signed_, why = "cannot be read";
@@ -330,6 +332,7 @@ void TUpdateRun::CheckForUpdates() {
     }
     if (!UpdateKeyList(UpdateBase)) {
         Remove(Updates() + kNewsFile);
+        Remove(Updates() + kNewsFile + kSignatureSuffix);
         StartAsItIs("MSG_KEYSREFUSED");
         return;
     }
@@ -593,7 +596,7 @@ bool TUpdateRun::ChooseServerAndFetch() {
             StopWithStatus("MSG_LOCALERROR", "MSG_WRITEERROR");
             return false;
         }
-        if (result == TFetched::Untrusted)
+        if (result == TFetched::Untrusted || result == TFetched::Refused)
             Drop(candidates[k]);
         else
             dropped_.insert(candidates[k]);
@@ -752,7 +755,7 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         if (fetched == TFetched::Cancelled) return TFileResult::Cancelled;
         if (fetched == TFetched::LocalError) return TFileResult::LocalError;
         if (fetched != TFetched::Done) {
-            if (fetched == TFetched::Untrusted) result = TFileResult::Invalid;
+            if (fetched == TFetched::Untrusted || fetched == TFetched::Refused) result = TFileResult::Invalid;
             Drop(mirror);
             continue;
         }

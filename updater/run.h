@@ -102,7 +102,9 @@ class TUpdateRun {
     // A file of at most `maxBytes` and its signature beside it; Done only when the
     // signature's statement says what `expected` says about these bytes and a key of the
     // key list signed it (`statement` then holds it). What does not check is deleted.
-    enum class TFetched { Done, NotFound, Failed, Untrusted, LocalError, Cancelled };
+    // Refused: the mirror sent more than the file may be, or sent the client elsewhere;
+    // Untrusted: the file came but no good signature vouches for it.
+    enum class TFetched { Done, NotFound, Failed, Refused, Untrusted, LocalError, Cancelled };
     TFetched FetchSigned(const std::string& address, const std::string& localName, const TExpected& expected,
                          long long maxBytes, long long expectedBytes = 0, TStatement* statement = nullptr);
     // Takes the members out of an archive already checked; deletes it afterwards. `quiet`:

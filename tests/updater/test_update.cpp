@@ -3,6 +3,7 @@
 // failures of the network, hostile mirrors, the verification switches and package mode.
 #include "cipher.h"
 #include "index.h"
+#include "installation.h"
 #include "updater/updatefixture.h"
 
 namespace {
@@ -36,7 +37,9 @@ TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
     // installation's own files.
     auto expected = NewFiles();
     expected["lang/en-us/menu.txt"] = "menu 1 in English";
-    expected["release.dat"] = "102"; // the highest release accepted
+    // The highest release accepted, with what the game was started with.
+    expected["release.dat"] = "102\r\n127.0.0.1:7000|" + MD5Hex("the client 102") + "\r\n";
+    expected["keylist.dat"] = ReadAll(tree / "keys" / "1.txt"); // the key list in force
     expected["web_news.txt"] = ReadAll(tree / "news_quibo.txt");
     auto installed = Installed();
     ASSERT_TRUE(installed.count("news.txt"));
@@ -80,7 +83,9 @@ TEST_F(Update, ANewUpdaterIsHandedToTheHelperFirst) {
     EXPECT_EQ(ReadAll(program / "patch" / "quibo.exe"), "the updater 102");
     EXPECT_EQ(ReadAll(program / "quibo.exe"), "the updater");
     EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
-    EXPECT_EQ(view.started, std::vector<std::string>{"quibo.vau"});
+    // The helper is told which bytes to put in place, and which process to wait for.
+    EXPECT_EQ(view.started, std::vector<std::string>{"quibo.vau --expect " + Sha256Hex("the updater 102") +
+                                                     " --after " + std::to_string(getpid())});
     EXPECT_TRUE(view.closed);
     EXPECT_FALSE(run->LaunchPending);
     EXPECT_FALSE(fs::exists(program / "quibo.tmp"));
@@ -107,6 +112,7 @@ TEST_F(Update, AHostileMirrorsAnswersEndAtTheirCaps) {
     } cases[] = {
         {"/quibo.ufx", Endless, "índice não encontrado!"},
         {"/quibo.ufx.sig", Endless, "erro: índice em formato inválido!"},
+        {"/keys/2.txt", Endless, "o jogo começa sem atualizar!"},
         {"/upquibo101_102.vpx", Endless, "o arquivo não existe no(s) Servidor(es)!"},
         {"/upquibo101_102.vpx.sig", Endless, "o arquivo não existe no(s) Servidor(es)!"},
         {"/quibo/_quibo.vll", Endless, "atualização inválida!"},
@@ -153,7 +159,9 @@ TEST_F(Update, AHostileMirrorsAnswersEndAtTheirCaps) {
         for (const auto& e : fs::directory_iterator(program / "updates"))
             ADD_FAILURE() << "left in updates: " << e.path();
         for (const auto& e : fs::directory_iterator(root))
-            if (!std::set<std::string>{"old", "new", "program", "tree", "news.txt", "secrets.cfg"}.count(
+            if (!std::set<std::string>{"old", "new", "program", "tree", "news.txt", "secrets.cfg", "online",
+                                       "offline"}
+                     .count(
                     e.path().filename()))
                 ADD_FAILURE() << "written outside the program folder: " << e.path();
     }
@@ -180,32 +188,40 @@ TEST_F(Update, ANewsTextIsKeptOnlyWhenItsSignatureChecks) {
 }
 
 // An index older than the release already accepted (a replay) and one past its expiry (a
-// frozen mirror) are refused with their message, and nothing is installed.
-TEST_F(Update, AnOlderOrExpiredIndexIsRefused) {
+// frozen mirror) are refused with their message, nothing is installed, and the game starts as
+// it is: on line with the servers of the last index accepted, off line without one.
+TEST_F(Update, AnOlderOrExpiredIndexIsRefusedAndTheGameStartsAsItIs) {
     TMirror mirror(tree);
     Publish({&mirror});
     const struct {
         const char* what;
         std::string kept, today;
-        const char* detail;
+        const char* reason;
+        std::vector<std::string> started;
     } cases[] = {
-        {"a replayed older release", "103", "", "erro: índice mais antigo que a versão já aceita!"},
-        {"an expired index", "", UtcDate(std::time(nullptr) + 31 * 86400),
-         "erro: índice vencido! tente mais tarde."},
+        {"a replayed older release", "103", "", "erro: índice mais antigo que a versão já aceita!", {"quibo.vll"}},
+        {"an expired index", "101\r\nold.example:7000|ABC\r\n", UtcDate(std::time(nullptr) + 31 * 86400),
+         "erro: índice vencido! tente mais tarde.", {"quibo.vll old.example:7000|ABC"}},
+        {"a version file past the index", "", "", "erro: índice mais antigo que a versão já aceita!", {"quibo.vll"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         view = {};
         fs::remove(program / "release.dat");
         if (!c.kept.empty()) WriteAll(program / "release.dat", c.kept);
+        // An installation that has 103 whatever release.dat says (a new or emptied folder).
+        if (c.kept.empty() && c.today.empty()) WriteAll(program / "version.bin", VersionBytes(103));
         auto run = Run(mirror);
         if (!c.today.empty()) run->Today = [today = c.today] { return today; };
         run->CheckForUpdates();
         EXPECT_EQ(view.status, "Avise o erro:");
-        EXPECT_EQ(view.detail, c.detail);
+        EXPECT_NE(std::find(view.details.begin(), view.details.end(), c.reason), view.details.end()) << view.detail;
+        EXPECT_EQ(view.detail, "o jogo começa sem atualizar!");
+        EXPECT_EQ(view.started, c.started);
+        EXPECT_TRUE(view.closed);
         EXPECT_FALSE(run->LaunchPending);
         EXPECT_EQ(ReadAll(program / "quibo.vll"), "the client 101");
-        EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
+        WriteAll(program / "version.bin", VersionBytes(101));
     }
     // The same release again is taken: only an older one is a rollback.
     view = {};
@@ -243,10 +259,9 @@ TEST_F(Update, AnUnsignedPackageIsFetchedFromTheNextMirror) {
     TMirror fast(tree, 5), slow(honestTree, 120);
     Publish({&slow, &fast});
     fs::copy(tree, honestTree, fs::copy_options::recursive);
-    std::string other, otherPublic, error;
+    std::string other, otherPublic;
     GenerateSigningKey(&other, &otherPublic);
-    ASSERT_TRUE(WriteSignedArchive((tree / "upquibo101_102.vpx").string(),
-                                   {{"packlist.102", "", std::string("quibo.vll=0+\r\n")}}, other, &error));
+    Resign("upquibo101_102.vpx", {{"packlist.102", "", std::string("quibo.vll=0+\r\n")}}, other);
     auto run = Run(slow);
     run->CheckForUpdates();
     EXPECT_EQ(run->ChosenServer, slow.Base() + "/");
@@ -295,9 +310,9 @@ TEST_F(Update, TheStopButtonSetsTheVersionBack) {
 TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
     TMirror mirror(tree, 5), other(tree, 5);
     Publish({&mirror, &other});
-    { // 500 answers are asked again until the file comes.
-        mirror.Fail("/upquibo101_102.vpx", 3);
-        other.Fail("/upquibo101_102.vpx", 3);
+    { // 500 answers are asked again, a few times, until the file comes.
+        mirror.Fail("/upquibo101_102.vpx", 2);
+        other.Fail("/upquibo101_102.vpx", 2);
         mirror.Fail("/quibo.ufx", 2);
         auto run = Run(mirror);
         run->CheckForUpdates();
@@ -329,7 +344,7 @@ TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
         fs::remove_all(program);
         fs::copy(root / "old", program, fs::copy_options::recursive);
     }
-    { // Mirrors that refuse connections are tried until the stop button.
+    { // Mirrors that refuse connections are given up after a few attempts, not waited for.
         view = {};
         int port1, port2;
         {
@@ -339,15 +354,12 @@ TEST_F(Update, TheNetworksFailuresEndAsTheyShould) {
         }
         auto run = Run(mirror);
         run->InstalledVersion = "101";
+        ASSERT_TRUE(run->UpdateKeyList(mirror.Base()));
         ASSERT_TRUE(run->FetchIndex());
         run->Hosts = {"http://127.0.0.1:" + std::to_string(port1),
                       "http://127.0.0.1:" + std::to_string(port2)};
-        int waited = 0;
-        view.onResponsive = [&] {
-            if (++waited > 20) run->CancelRequested = true;
-        };
         EXPECT_FALSE(run->ChooseServerAndFetch());
-        EXPECT_EQ(view.status, "Download Cancelado...");
+        EXPECT_EQ(view.detail, "nenhum servidor dosponível!");
     }
     { // The index's absence, and a news address that does not answer.
         view = {};
@@ -397,7 +409,8 @@ TEST_F(Update, TheInstallationItselfIsCheckedFirst) {
          {"quibo.vll"},
          "101"},
         {"forced", VersionBytes(102), "192.0.2.7", true, "prepare-se para a diversão!", {}, "101"},
-        {"1234 gives 123", std::string("\xd2\x04\0\0", 4), "192.0.2.7", false, nullptr, {}, "123"},
+        // ... and the index's 102 is then older than what is installed: the game starts as it is.
+        {"1234 gives 123", std::string("\xd2\x04\0\0", 4), "192.0.2.7", false, nullptr, {"quibo.vll"}, "123"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,9 +458,7 @@ TEST_F(Update, HostileMirrorsInstallNothing) {
          [](UpdateFixture& f) {
              std::string other, pub;
              GenerateSigningKey(&other, &pub);
-             std::string error;
-             WriteSignedArchive((f.tree / "quibo" / "_quibo.vll").string(),
-                                {{"quibo.vll", "", std::string("evil")}}, other, &error);
+             f.Resign("quibo/_quibo.vll", {{"quibo.vll", "", std::string("evil")}}, other);
          },
          "Arquivo Inválido...", "atualização inválida!"},
         {"an older signed archive of the file",
@@ -462,6 +473,7 @@ TEST_F(Update, HostileMirrorsInstallNothing) {
          [&](UpdateFixture& f) {
              f.Resign("upquibo101_102.vpx",
                       {{"packlist.102", "", "quibo.vll=" + digest + "+\r\n../../x=" + digest + "+\r\n"}});
+             f.BindList("upquibo101_102.vpx");
          },
          "Arquivo Inválido...", "atualização inválida!"},
         {"a package without its signature", // no mirror has one that checks
@@ -541,20 +553,40 @@ TEST_F(Update, PackageModeFetchesAQuestionPackage) {
     Publish({&mirror});
     std::string error;
     fs::create_directories(tree / "pkg");
-    ASSERT_TRUE(WriteSignedArchive((tree / "pkg" / "yek_7.zqx").string(),
-                                   {{"package.zqp", "", std::string("questions")}}, key, &error))
-        << error;
+    // The package the game asks for: this installation's key, reversed, and the number.
+    const std::string localKey = LocalKeyFor(program.string() + "/");
+    const std::string name = AsciiLower(std::string(localKey.rbegin(), localKey.rend())) + "_7.zqx";
+    const auto offer = [&](const std::string& file, const std::string& installation, int number, long long serial) {
+        ASSERT_TRUE(WriteSignedArchive((tree / "pkg" / file).string(), {{"package.zqp", "", std::string("questions")}},
+                                       {.Kind = TKind::Offer,
+                                        .Name = file,
+                                        .Release = serial,
+                                        .Installation = installation,
+                                        .Package = number},
+                                       keys[TRole::Offers], &error))
+            << error;
+    };
+    offer(name, localKey, 7, 1000);
+    // Another installation's, another package's under this name, and an older one.
+    offer("other_7.zqx", std::string(32, 'A'), 7, 1000);
+    const std::string eight = name.substr(0, name.size() - 6) + "_8.zqx";
+    offer(eight, localKey, 7, 1000);
     const struct {
-        const char* name;
+        std::string name;
         const char* detail;
     } cases[] = {
-        {"YEK_7.ZQX", nullptr},
+        {AsciiUpper(name), nullptr},
         {"missing.zqx", "Arquivo Inválido..."},
-        {"../tree/pkg/yek_7.zqx", "Arquivo Inválido..."},
+        {"../tree/pkg/" + name, "Arquivo Inválido..."},
+        {"other_7.zqx", "Arquivo Inválido..."},
+        {eight, "Arquivo Inválido..."},
+        {name, "Arquivo Inválido..."}, // signed again below with an older serial
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view = {};
+        if (&c == &cases[5]) offer(name, localKey, 7, 999);
+        fs::remove(program / "updates" / "package.zqp");
         auto run = Run(mirror);
         run->PackageMode = true;
         run->UpdateBase = mirror.Base() + "/pkg";

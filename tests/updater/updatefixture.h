@@ -1,12 +1,17 @@
-// An installation at version 101, a release 102 published from it by our publisher with a
-// key of the test's own, and real mirrors on 127.0.0.1 serving it. The run reports to a
-// view that records what the window would show.
+// An installation at version 101, a release 102 published from it by our publisher with
+// keys of the test's own (a root, kept apart, and a key for each role in key list 1), and
+// real mirrors on 127.0.0.1 serving it. The run reports to a view that records what the
+// window would show.
 #pragma once
 #include "filebytes.h"
+#include "extract.h"
+#include "index.h"
 #include "release.h"
 #include "run.h"
 #include "settings.h"
 #include "signature.h"
+#include "statement.h"
+#include "text.h"
 #include "updater/archives.h"
 #include "updater/mirror.h"
 
@@ -79,15 +84,16 @@ class UpdateFixture : public testing::Test {
         for (const auto& [name, bytes] : NewFiles())
             WriteAll(root / "new" / name, bytes);
         fs::copy(root / "old", program, fs::copy_options::recursive);
-        std::string publicKey;
-        ASSERT_TRUE(GenerateSigningKey(&key, &publicKey));
-        keyHex.clear();
-        for (unsigned char c : publicKey) {
-            static const char* hex = "0123456789abcdef";
-            keyHex += hex[c >> 4];
-            keyHex += hex[c & 15];
-        }
+        std::string error;
+        fs::create_directories(root / "offline");
+        ASSERT_TRUE(InitKeys(RootFile(), (root / "online").string(), 365, &error)) << error;
+        rootPem = ReadAll(RootFile());
+        keyHex = HexText(PublicKeyOfPem(rootPem), false);
+        for (TRole role : {TRole::Index, TRole::Files, TRole::News, TRole::Offers})
+            keys[role] = ReadAll(root / "online" / (std::string(RoleName(role)) + ".pem"));
     }
+    std::string RootFile() const { return (root / "offline" / "root.pem").string(); }
+    std::string KeyLists() const { return (root / "online" / "keys").string(); }
     void TearDown() override { fs::remove_all(root); }
 
     static std::map<std::string, std::string> OldFiles() {
@@ -127,14 +133,17 @@ class UpdateFixture : public testing::Test {
         for (const TMirror* m : mirrors)
             release.links.push_back(m->Base());
         release.servers = {"127.0.0.1:7000"};
-        release.signingKey = key;
+        release.keyLists = KeyLists();
+        release.indexKey = keys[TRole::Index];
+        release.filesKey = keys[TRole::Files];
+        release.newsKey = keys[TRole::News];
         release.news = (root / "news.txt").string();
         release.out = tree.string();
         TPublished published;
         std::string error;
         ASSERT_TRUE(PublishRelease(release, &published, &error)) << error;
-        WriteAll(root / "secrets.cfg", "ReleasePublicKey=hex:" + keyHex +
-                                           "\nNewsAddress=" + mirrors[0]->Base() + "/news_quibo.txt\n");
+        WriteAll(root / "secrets.cfg", "RootPublicKey=hex:" + keyHex + "\nNewsAddress=" + mirrors[0]->Base() +
+                                           "/news_quibo.txt\nUpdateBase=" + mirrors[0]->Base() + "\n");
         ASSERT_TRUE(LoadSecrets((root / "secrets.cfg").string(), &error)) << error;
     }
 
@@ -145,16 +154,60 @@ class UpdateFixture : public testing::Test {
         return run;
     }
 
-    // Replaces an archive of the tree by one with these members, signed with the key.
-    void Resign(const std::string& file, const std::vector<TZipMember>& members) {
-        std::string error;
-        ASSERT_TRUE(WriteSignedArchive((tree / file).string(), members, key, &error)) << error;
+    // The statement the publisher makes for a file of the tree, by its name, and the key of
+    // its kind.
+    TStatement StatementFor(const std::string& file, std::string* key) {
+        TStatement s{.Name = file, .Release = 102};
+        if (file == "quibo.ufx") s.Kind = TKind::Index;
+        if (file.starts_with("up")) s = {.Kind = TKind::PackList, .Name = file, .Release = 102, .From = "101"};
+        if (file.starts_with("quibo/")) s.Kind = TKind::File;
+        *key = keys[RoleOfKind(s.Kind)];
+        return s;
+    }
+    // Signs a file of the tree as the publisher does, or with `with` instead of its kind's key.
+    void Sign(const std::string& file, const std::string& with = {}) {
+        std::string key, error;
+        const TStatement statement = StatementFor(file, &key);
+        const std::string signature =
+            SignStatement(StatementOf(statement, ReadAll(tree / file)), {with.empty() ? key : with}, &error);
+        ASSERT_FALSE(signature.empty()) << error;
+        WriteAll(tree / (file + ".sig"), signature);
     }
 
-    // Replaces an archive of the tree by a hand-made one, signed with the key.
+    // Replaces an archive of the tree by one with these members, signed as the publisher would.
+    void Resign(const std::string& file, const std::vector<TZipMember>& members, const std::string& with = {}) {
+        std::string error, archive;
+        ASSERT_TRUE(ZipToMemory(members, &archive, &error)) << error;
+        WriteAll(tree / file, archive);
+        Sign(file, with);
+    }
+
+    // The index's lines changed by `change`, sealed and signed again as the publisher would.
+    void RewriteIndex(const std::function<void(std::vector<std::string>&)>& change) {
+        const fs::path work = root / "index-work";
+        fs::remove_all(work);
+        TMGCompress compress;
+        ASSERT_EQ(compress.Extract((tree / "quibo.ufx").string(), work.string(), "quibo.ufp"),
+                  TExtractResult::Extracted);
+        auto lines = OpenIndex(SplitLines(ReadAll(work / "quibo.ufp")), IndexPassphrase("quibo"));
+        ASSERT_TRUE(lines);
+        fs::remove_all(work);
+        change(*lines);
+        Resign("quibo.ufx", {{"quibo.ufp", "", SealIndex(JoinLines(*lines), IndexPassphrase("quibo")) + "\r\n"}});
+    }
+    // The index vouches for the list as the tree now has it.
+    void BindList(const std::string& list) {
+        const TBytesId id = BytesIdOf(ReadAll(tree / list));
+        RewriteIndex([&](std::vector<std::string>& lines) {
+            for (std::string& line : lines)
+                if (line.starts_with(list + "=")) line = PackageRefLine(list, id.Sha256, id.Size);
+        });
+    }
+
+    // Replaces an archive of the tree by a hand-made one, signed as the publisher would.
     void ResignRaw(const std::string& file, const std::vector<Member>& members) {
         WriteZip(tree / file, members);
-        WriteAll(tree / (file + ".sig"), SignBytes(key, ReadAll(tree / file)));
+        Sign(file);
     }
 
     // Every file of the program folder with its bytes.
@@ -166,6 +219,7 @@ class UpdateFixture : public testing::Test {
     }
 
     fs::path root, program, tree;
-    std::string key, keyHex;
+    std::string rootPem, keyHex;
+    std::map<TRole, std::string> keys;
     TRecordingView view;
 };
