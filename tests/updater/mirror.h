@@ -65,6 +65,12 @@ class TMirror {
         std::lock_guard lock(mutex_);
         endless_[path] = true;
     }
+    // The path's bytes are sent a few at a time, just above the speed floor, without end
+    // in sight for a client that waits for them all.
+    void Trickle(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        trickled_.insert(path);
+    }
     // The path is answered "302 Found" to `location`.
     void Redirect(const std::string& path, const std::string& location) {
         std::lock_guard lock(mutex_);
@@ -86,7 +92,7 @@ class TMirror {
 
   private:
     void Serve(const httplib::Request& request, httplib::Response& response) {
-        bool cut = false, deflate = false;
+        bool cut = false, deflate = false, trickle = false;
         int status = 0;
         std::optional<bool> endless;
         std::string redirect;
@@ -102,6 +108,7 @@ class TMirror {
                 status = failure->second.second;
             }
             cut = cuts_.erase(request.path) > 0;
+            trickle = trickled_.count(request.path) > 0;
             if (auto e = endless_.find(request.path); e != endless_.end()) endless = e->second;
             if (auto r = redirects_.find(request.path); r != redirects_.end()) redirect = r->second;
             deflate = deflated_.count(request.path) > 0 &&
@@ -153,6 +160,15 @@ class TMirror {
             response.set_header("Content-Encoding", "deflate");
             *body = packed;
         }
+        if (trickle) {
+            response.set_content_provider(body->size(), "application/octet-stream",
+                                          [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                              const size_t n = std::min<size_t>(40, body->size() - offset);
+                                              return !stopping_ && sink.write(body->data() + offset, n);
+                                          });
+            return;
+        }
         if (!cut) {
             response.set_content(*body, "application/octet-stream");
             return;
@@ -172,7 +188,7 @@ class TMirror {
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, int>> failures_;
     std::map<std::string, bool> cuts_;
-    std::set<std::string> deflated_;
+    std::set<std::string> deflated_, trickled_;
     std::map<std::string, bool> endless_; // true: dripped
     std::map<std::string, std::string> redirects_;
     std::atomic<bool> stopping_{false};

@@ -15,6 +15,7 @@ quibo_test(test_signature LABEL unit SOURCES updater/test_signature.cpp LIBS upd
 target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENSSL_PROGRAM}"
   BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
 quibo_test(test_update LABEL net SOURCES updater/test_update.cpp LIBS releasetools updater_core test_mirror)
+quibo_test(test_attacks LABEL net SOURCES updater/test_attacks.cpp LIBS releasetools updater_core test_mirror)
 quibo_test(test_selfupdate OWN_NETWORK LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common test_mirror
   MEDIA pictures sounds music films)
 target_compile_definitions(test_selfupdate PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
