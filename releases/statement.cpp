@@ -1,5 +1,6 @@
 #include "statement.h"
 
+#include "files.h"
 #include "signature.h"
 #include "text.h"
 
@@ -248,3 +249,25 @@ std::optional<TKeyList> VerifyNextKeyList(const TKeyList& current, const std::st
     }
     return next;
 }
+
+std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error) {
+    // From the first list on, as an installation that never updated walks them: the first
+    // one's own roots vouch for it.
+    std::string text, signature;
+    const auto read = [&](long long version) {
+        const std::filesystem::path file = std::filesystem::path(folder) / std::filesystem::path(KeyListName(version)).filename();
+        return ReadFileText(file.string(), &text) && ReadFileText(file.string() + ".sig", &signature);
+    };
+    if (!read(1)) return Fail(error, folder + " holds no key list 1.txt with its .sig"), std::nullopt;
+    std::string why;
+    const auto first = ReadKeyList(text, &why);
+    if (!first) return Fail(error, folder + "/1.txt: " + why), std::nullopt;
+    TKeyList list = ShippedKeyList(first->Roots.front());
+    for (long long version = 1; read(version); ++version) {
+        const auto next = VerifyNextKeyList(list, text, signature, &why);
+        if (!next) return Fail(error, folder + ": " + why), std::nullopt;
+        list = *next;
+    }
+    return list;
+}
+

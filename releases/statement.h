@@ -85,3 +85,8 @@ std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& 
 // signed by a root of `current` and by a root of its own. Nothing, with the reason, otherwise.
 std::optional<TKeyList> VerifyNextKeyList(const TKeyList& current, const std::string& data,
                                           const std::string& signatureFile, std::string* why = nullptr);
+
+// The newest key list of a folder of key lists ("1.txt", "2.txt", ... each with its ".sig"),
+// each checked against the one before from the first, whose own roots vouch for it; nothing,
+// with the reason, when the folder holds none or one does not follow.
+std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error = nullptr);

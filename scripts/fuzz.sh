@@ -16,7 +16,7 @@ cmake --build "$build" --target fuzz_all -j2
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package fuzz_settings fuzz_bank fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive)
+  targets=(fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package fuzz_settings fuzz_bank fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive fuzz_statement)
 fi
 mkdir -p "$build/findings"
 failed=0

@@ -614,13 +614,19 @@ const OptionSpec kOfferOut{"--out", "FILE", "the archive to write, e.g. package.
 // The command help's text after the summary line.
 constexpr std::string_view kReleaseRules = R"(
 Writes into OUT everything the mirrors serve from their root:
-  quibo.ufx                  the update index (version, switches, links, digests, servers)
-  upquiboOLD_NEW.vpx         per installed version, the package list: "name=MD5+" for each
-                             file added or changed, "name=000...0-" for each one removed
+  quibo.ufx                  the update index (version, switches, links, digests, servers,
+                             each package list's SHA-256 and size, the release and expiry)
+  upquiboOLD_NEW.vpx         per installed version, the package list: "name=MD5 ARCHIVEBYTES
+                             SHA256 BYTES+" for each file added or changed, "name=000...0-"
+                             for each one removed
   quibo/FOLDER/_NAME         per added or changed file, an archive holding it as "name"
   test.sfp                   the probe file the updater times mirrors with
   news_quibo.txt             the news text (empty without --news or a news.txt)
-Every archive has its Ed25519 signature beside it as NAME.sig.
+  keys/N.txt                 the key lists of --keys, for installations to catch up
+Each file but the probe has its signed statement beside it as NAME.sig: its kind, name,
+release (and for a list the version it updates from), SHA-256 and size, signed by the key of
+its role in the newest key list: the index by --index-key, the lists and file archives by
+--files-key, the news by --news-key. The root key signs nothing here, and is refused.
 
 What is published:
   - every file of the new folder, compared with each installed folder ignoring case;
@@ -629,7 +635,8 @@ What is published:
   - --news FILE as news.txt, always fetched; news.txt is never deleted nor digested;
   - database/qzd.fdb when changed, without a digest (imported packages change it).
 Never published nor listed, as they belong to one installation: lang.bin, secrets.cfg,
-quibo.set, updater.prx, web_news.txt, release.dat, zfmg.dat, nosound.plz, quibo.tmp, *.log and the
+quibo.set, updater.prx, web_news.txt, release.dat, keylist.dat, offers.dat, zfmg.dat, nosound.plz,
+quibo.tmp, *.log and the
 folders updates/, patch/ and pacotes/.
 File names must be printable ASCII without = \ # % ?, and no two may differ in case only.
 

@@ -290,27 +290,6 @@ bool WritePrivateKey(const std::string& file, std::string* publicKey, std::strin
     return Fail(error, "cannot make " + file + " owner-only");
 }
 
-std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error) {
-    // From the first list on, as an installation that never updated walks them: the first
-    // one's own roots vouch for it.
-    std::string text, signature;
-    const auto read = [&](long long version) {
-        const fs::path file = fs::path(folder) / fs::path(KeyListName(version)).filename();
-        return ReadFileText(file.string(), &text) && ReadFileText(file.string() + kSignatureSuffix, &signature);
-    };
-    if (!read(1)) return Fail(error, folder + " holds no key list 1.txt with its .sig"), std::nullopt;
-    std::string why;
-    const auto first = ReadKeyList(text, &why);
-    if (!first) return Fail(error, folder + "/1.txt: " + why), std::nullopt;
-    TKeyList list = ShippedKeyList(first->Roots.front());
-    for (long long version = 1; read(version); ++version) {
-        const auto next = VerifyNextKeyList(list, text, signature, &why);
-        if (!next) return Fail(error, folder + ": " + why), std::nullopt;
-        list = *next;
-    }
-    return list;
-}
-
 bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std::string* error) {
     const std::string key = PublicKeyOfPem(pem);
     if (key.empty()) return Fail(error, "not an Ed25519 private key in PEM");

@@ -60,10 +60,6 @@ bool ResignIndex(const std::string& mirror, const std::string& indexKey, int exp
 bool WriteSignedArchive(const std::string& file, const std::vector<TZipMember>& members,
                         const TStatement& statement, const std::string& signingKey, std::string* error);
 
-// The newest key list of a folder of key lists ("1.txt", "2.txt", ... each with its ".sig"),
-// each checked against the one before from the first; nothing, with the reason, when the
-// folder holds none or one does not follow.
-std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* error);
 // The private key `pem` is one of `list`'s keys for `role` and good today; the reason
 // otherwise (a root key is never used for anything but key lists).
 bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std::string* error);

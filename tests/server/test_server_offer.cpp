@@ -3,6 +3,7 @@
 // installation, made once and made again only for another signing key; local keys no client
 // makes get no file anywhere; the settings are checked before the server serves.
 #include "signature.h"
+#include "statement.h"
 
 #include "server/serverrun.h"
 #include "tools/process.h"
@@ -118,6 +119,14 @@ std::set<std::string> TestQuestions() {
     return texts;
 }
 
+// The offer's statement as the updater checks it, with the key as the key list's offers key.
+std::optional<TStatement> Offered(const TKeyPair& key, const fs::path& folder) {
+    TKeyList keys;
+    keys.Keys = {{TRole::Offers, key.publicKey, "9999-12-31"}};
+    return VerifySigned(keys, "2026-01-01", {TKind::Offer, kFileName, {}, {}, kKey, 7},
+                        BytesIdOf(ReadFile(folder / kFileName)), ReadFile(folder / (kFileName + ".sig")));
+}
+
 } // namespace
 
 TEST(ServerOffer, ALoginPublishesTheInstallationsPackageSignedAndKeyedToItOnce) {
@@ -134,17 +143,8 @@ TEST(ServerOffer, ALoginPublishesTheInstallationsPackageSignedAndKeyedToItOnce) 
     ASSERT_EQ(Names(folder), (std::set<std::string>{kFileName, kFileName + ".sig"}));
 
     const std::string archive = ReadFile(folder / kFileName);
-    EXPECT_TRUE(VerifyBytes(key.publicKey, archive, ReadFile(folder / (kFileName + ".sig"))));
-    // And by OpenSSL's own command line, with the public half of the key's file.
-    const std::string publicPem = (dir / "offer.pub.pem").string();
-    EXPECT_EQ(RunProcess({OPENSSL_PROGRAM, "pkey", "-in", (dir / "offer.pem").string(), "-pubout", "-out",
-                          publicPem})
-                  .exitCode,
-              0);
-    const ProcessResult verified =
-        RunProcess({OPENSSL_PROGRAM, "pkeyutl", "-verify", "-pubin", "-inkey", publicPem, "-rawin", "-in",
-                    (folder / kFileName).string(), "-sigfile", (folder / (kFileName + ".sig")).string()});
-    EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+    // Signed as this installation's package 7, by the offers key.
+    EXPECT_TRUE(Offered(key, folder));
     const auto members = Members(archive);
     ASSERT_EQ(members.size(), 1u);
     ASSERT_EQ(members.begin()->first, "package.zqp");
@@ -207,7 +207,7 @@ TEST(ServerOffer, AnotherSigningKeyPublishesTheFileAnew) {
     WriteKey(dir / "old.pem");
     OfferServer(folder, dir / "old.pem").Login(kKey);
     const std::string old = ReadFile(folder / (kFileName + ".sig"));
-    ASSERT_EQ(old.size(), 64u);
+    ASSERT_TRUE(ReadStatement(old));
 
     const TKeyPair key = WriteKey(dir / "new.pem");
     OfferServer offer(folder, dir / "new.pem");
@@ -215,8 +215,10 @@ TEST(ServerOffer, AnotherSigningKeyPublishesTheFileAnew) {
     ASSERT_TRUE(login);
     EXPECT_EQ(login->Number(5), 7);
     EXPECT_NE(ReadFile(folder / (kFileName + ".sig")), old);
-    EXPECT_TRUE(
-        VerifyBytes(key.publicKey, ReadFile(folder / kFileName), ReadFile(folder / (kFileName + ".sig"))));
+    // Signed by the new key, with a serial past the old one's: no updater takes the old back.
+    const auto statement = Offered(key, folder);
+    ASSERT_TRUE(statement);
+    EXPECT_GT(statement->Release, ReadStatement(old)->Release);
     fs::remove_all(dir);
 }
 

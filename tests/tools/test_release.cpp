@@ -1,6 +1,6 @@
-// quibo-pack's keygen, release and offer run as real processes (QUIBO_PACK) on real folders;
+// quibo-pack's keys, release and offer run as real processes (QUIBO_PACK) on real folders;
 // what they write is read back with the updater's own readers: the archive extraction, the
-// index envelope and sections, and the signature check.
+// index envelope and sections, the key lists and the signed statements.
 #include "cipher.h"
 #include "codepage.h"
 #include "extract.h"
@@ -8,6 +8,7 @@
 #include "index.h"
 #include "packlist.h"
 #include "signature.h"
+#include "statement.h"
 #include "text.h"
 #include "tools/process.h"
 
@@ -116,9 +117,20 @@ class Release : public testing::Test {
         for (const auto& [name, bytes] : NewFolder(fundo, novo))
             WriteAll(root / "new" / name, bytes);
         WriteAll(root / "news.txt", kNews);
-        key = root / "release.pem";
-        ASSERT_TRUE(Succeeded(Pack({"keygen", "--out", key.string()})));
-        publicKey = FromHex(ReadAll(key.string() + ".pub"));
+        rootKey = root / "offline" / "root.pem";
+        online = root / "online";
+        fs::create_directories(rootKey.parent_path());
+        ASSERT_TRUE(Succeeded(Pack({"keys", "init", "--root", rootKey.string(), "--out", online.string()})));
+        std::string error;
+        const auto list = NewestKeyList((online / "keys").string(), &error);
+        ASSERT_TRUE(list) << error;
+        keys = *list;
+    }
+    std::string Key(const char* role) const { return (online / (std::string(role) + ".pem")).string(); }
+    // The statement of a file of the tree, checked as the updater checks it.
+    std::optional<TStatement> Verified(const fs::path& file, const TExpected& expected) const {
+        return VerifySigned(keys, UtcDate(std::time(nullptr)), expected, BytesIdOf(ReadAll(file)),
+                            ReadAll(file.string() + ".sig"));
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -130,7 +142,10 @@ class Release : public testing::Test {
                 {"--links", "http://espelho1.exemplo.br/quibo,espelho2.exemplo.br"},
                 {"--servers", "jogo.exemplo.br:7770"},
                 {"--switches", "011110"},
-                {"--sign-key", key.string()},
+                {"--keys", (online / "keys").string()},
+                {"--index-key", Key("index")},
+                {"--files-key", Key("files")},
+                {"--news-key", Key("news")},
                 {"--out", out.string()},
                 {"--news", (root / "news.txt").string()}};
     }
@@ -156,8 +171,9 @@ class Release : public testing::Test {
         return inside.count(member) ? inside.at(member) : "";
     }
 
-    fs::path root, key;
-    std::string publicKey, fundo, novo;
+    fs::path root, rootKey, online;
+    TKeyList keys;
+    std::string fundo, novo;
 };
 
 TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
@@ -184,7 +200,8 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
     };
 
     // The tree holds exactly this: nothing unchanged, nothing of an installation's own.
-    std::set<std::string> expectedFiles = {"quibo.ufx", "upquibo101_102.vpx", "test.sfp", "news_quibo.txt"};
+    std::set<std::string> expectedFiles = {"quibo.ufx", "upquibo101_102.vpx", "test.sfp", "news_quibo.txt",
+                                           "keys/1.txt"};
     std::map<std::string, std::pair<std::string, std::string>> archives; // archive -> member, bytes
     for (const auto& [name, bytes] : delivered) {
         const size_t slash = name.rfind('/');
@@ -227,9 +244,13 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
                                                                         {"vazio.txt", ""},
                                                                         {"version.bin", Le32(102)}})
         expectedIndex.push_back(entry(name, bytes));
-    // The release and the day it stops being good: 30 days from today unless told.
-    expectedIndex.insert(expectedIndex.end(), {"[SERVERS]", "jogo.exemplo.br:7770", "[RELEASE]", "102",
-                                               UtcDate(std::time(nullptr) + 30 * 86400)});
+    // The package list it vouches for; the release and the day it stops being good: 30 days
+    // from today unless told.
+    const TBytesId listId = BytesIdOf(ReadAll(out / "upquibo101_102.vpx"));
+    expectedIndex.insert(expectedIndex.end(),
+                         {"[SERVERS]", "jogo.exemplo.br:7770", "[PACKAGES]",
+                          "upquibo101_102.vpx=" + listId.Sha256 + " " + std::to_string(listId.Size), "[RELEASE]",
+                          "102", UtcDate(std::time(nullptr) + 30 * 86400)});
     EXPECT_EQ(*lines, expectedIndex);
     TUpdateIndex index;
     ASSERT_EQ(ParseIndex(*lines, index), TIndexProblem::None);
@@ -239,12 +260,14 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
     EXPECT_EQ(index.Servers, std::vector<std::string>{"jogo.exemplo.br:7770"});
 
     // The package list: what changed, was added or was removed, nothing else.
-    // Each fetched file's line gives the size of its archive, which no mirror may exceed.
+    // Each fetched file's line gives the size of its archive, which no mirror may exceed, and
+    // the file's SHA-256 and size.
     std::vector<std::string> expectedList;
     for (const auto& [name, bytes] : delivered) {
         const size_t slash = name.rfind('/') + 1; // 0 without one
         const fs::path archive = out / "quibo" / (name.substr(0, slash) + "_" + Lower(name.substr(slash)));
-        expectedList.push_back(entry(name, bytes) + " " + std::to_string(fs::file_size(archive)) + "+");
+        expectedList.push_back(entry(name, bytes) + " " + std::to_string(fs::file_size(archive)) + " " +
+                               Sha256Hex(bytes) + " " + std::to_string(bytes.size()) + "+");
     }
     expectedList.push_back("sfx\\antigo.wav=" + std::string(32, '0') + "-");
     std::sort(expectedList.begin(), expectedList.end(),
@@ -284,27 +307,47 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
     EXPECT_EQ(ReadAll(out / "news_quibo.txt"), news);
 }
 
-TEST_F(Release, EveryArchiveIsSignedWithTheReleaseKey) {
+// Every file is signed by its role's key, as a statement of what it is: a signature vouches
+// for that kind, name and release of these bytes, and for nothing else.
+TEST_F(Release, EveryFileIsSignedByItsRolesKeyForWhatItIs) {
     const fs::path out = root / "mirror";
     ASSERT_TRUE(Succeeded(Publish(Options(out))));
-    int archives = 0;
+    int signedFiles = 0;
     for (const auto& [name, bytes] : Tree(out)) {
-        if (name.ends_with(".sig") || name == "test.sfp" || name == "news_quibo.txt") continue;
-        ++archives;
-        const std::string archive = (out / name).string(), signature = archive + ".sig";
-        EXPECT_EQ(fs::file_size(signature), 64u) << name;
-        EXPECT_TRUE(VerifyFileSignature(archive, signature, publicKey)) << name;
+        if (name.ends_with(".sig") || name == "test.sfp" || name.starts_with("keys/")) continue;
+        ++signedFiles;
+        const TExpected expected = name == "quibo.ufx"            ? TExpected{TKind::Index, name, 102}
+                                   : name == "news_quibo.txt"     ? TExpected{TKind::News, name, 102}
+                                   : name == "upquibo101_102.vpx" ? TExpected{TKind::PackList, name, 102, "101"}
+                                                                  : TExpected{TKind::File, name, 102};
+        EXPECT_TRUE(Verified(out / name, expected)) << name;
+        // Another kind, name, release or step, or other bytes: refused.
+        for (TExpected other : {expected, expected, expected, expected}) {
+            static int n = 0;
+            switch (n++ % 4) {
+            case 0:
+                other.Kind = other.Kind == TKind::File ? TKind::Index : TKind::File;
+                break;
+            case 1:
+                other.Name += "x";
+                break;
+            case 2:
+                other.Release = 103;
+                break;
+            case 3:
+                other.From = other.From.empty() ? "100" : "";
+            }
+            EXPECT_FALSE(Verified(out / name, other)) << name;
+        }
         std::string tampered = bytes;
         tampered[tampered.size() / 2] ^= 0x20;
-        EXPECT_FALSE(VerifyBytes(publicKey, tampered, ReadAll(signature))) << name;
+        EXPECT_FALSE(VerifySigned(keys, UtcDate(std::time(nullptr)), expected, BytesIdOf(tampered),
+                                  ReadAll(out / (name + ".sig"))))
+            << name;
     }
-    EXPECT_EQ(archives, 12);
-
-    const fs::path other = root / "other.pem";
-    ASSERT_TRUE(Succeeded(Pack({"keygen", "--out", other.string()})));
-    const std::string otherKey = FromHex(ReadAll(other.string() + ".pub"));
-    EXPECT_FALSE(
-        VerifyFileSignature((out / "quibo.ufx").string(), (out / "quibo.ufx.sig").string(), otherKey));
+    EXPECT_EQ(signedFiles, 13);
+    // The key lists beside them are the ones the keys came from.
+    EXPECT_EQ(ReadAll(out / "keys" / "1.txt"), ReadAll(online / "keys" / "1.txt"));
 }
 
 // The expiry is the operator's to set, and to renew without a new release: the index is
@@ -323,14 +366,22 @@ TEST_F(Release, TheIndexExpiryIsSetAndRenewed) {
     };
     EXPECT_EQ(index().Expires, UtcDate(std::time(nullptr) + 3 * 86400));
     auto before = Tree(out);
+    // Only the index key renews it, and not beyond what the key list allows.
+    for (const auto& [key, days, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {Key("files"), "45", "that is a files key, not an index key"},
+             {rootKey.string(), "45", "that is the root key"},
+             {Key("index"), "61", "60 days at most"}}) {
+        const ProcessResult r = Pack({"resign", "--mirror", out.string(), "--index-key", key, "--expires", days});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    }
     ASSERT_TRUE(
-        Succeeded(Pack({"resign", "--mirror", out.string(), "--sign-key", key.string(), "--expires", "45"})));
+        Succeeded(Pack({"resign", "--mirror", out.string(), "--index-key", Key("index"), "--expires", "45"})));
     const TUpdateIndex renewed = index();
     EXPECT_EQ(renewed.Expires, UtcDate(std::time(nullptr) + 45 * 86400));
     EXPECT_EQ(renewed.Release, 102);
     EXPECT_EQ(renewed.ServerVersion, "102");
-    EXPECT_TRUE(
-        VerifyFileSignature((out / "quibo.ufx").string(), (out / "quibo.ufx.sig").string(), publicKey));
+    EXPECT_TRUE(Verified(out / "quibo.ufx", {TKind::Index, "quibo.ufx", 102}));
     // Nothing else of the tree changed, and nothing was left beside it.
     auto after = Tree(out);
     for (const char* name : {"quibo.ufx", "quibo.ufx.sig"}) {
@@ -341,7 +392,7 @@ TEST_F(Release, TheIndexExpiryIsSetAndRenewed) {
     for (const auto& e : fs::directory_iterator(root))
         EXPECT_EQ(e.path().string().find("resign"), std::string::npos) << e.path();
     EXPECT_FALSE(
-        Succeeded(Pack({"resign", "--mirror", (root / "nothing").string(), "--sign-key", key.string()})));
+        Succeeded(Pack({"resign", "--mirror", (root / "nothing").string(), "--index-key", Key("index")})));
 }
 
 TEST_F(Release, OneUpdatePackagePerInstalledVersion) {
@@ -388,6 +439,9 @@ TEST_F(Release, BadInputWritesNothing) {
         return [=](auto&, const fs::path& folder) { WriteAll(folder / name, bytes); };
     };
     WriteAll(root / "a file", "not a folder");
+    std::string strayPem, strayPublic;
+    ASSERT_TRUE(GenerateSigningKey(&strayPem, &strayPublic));
+    WriteAll(root / "stray.pem", strayPem);
     const struct {
         const char* what;
         Spoil spoil;
@@ -412,8 +466,13 @@ TEST_F(Release, BadInputWritesNothing) {
         {"a server without a host", set("--servers", ":7770"), 2, "HOST:PORT"},
         {"a port in words", set("--servers", "jogo:porta"), 2, "HOST:PORT"},
         {"an unknown option", set("--verbose", "1"), 2, "unknown option '--verbose'"},
-        {"a missing key", set("--sign-key", (root / "nowhere.pem").string()), 1, "cannot sign with"},
-        {"the public key for the private one", set("--sign-key", key.string() + ".pub"), 1, "not an Ed25519"},
+        {"a missing key", set("--index-key", (root / "nowhere.pem").string()), 1, "cannot sign with"},
+        {"a key list for a key", set("--files-key", (online / "keys" / "1.txt").string()), 1, "not an Ed25519"},
+        {"the root key", set("--index-key", rootKey.string()), 1, "that is the root key"},
+        {"a key of another role", set("--news-key", Key("files")), 1, "that is a files key, not a news key"},
+        {"a key no list names", set("--files-key", (root / "stray.pem").string()), 1, "has no good files key"},
+        {"no key lists", set("--keys", (root / "nowhere").string()), 1, "holds no key list"},
+        {"an index good for longer than the keys allow", set("--expires", "61"), 1, "60 days at most"},
         {"a missing news file", set("--news", (root / "nowhere.txt").string()), 1, "nowhere.txt"},
         {"names that differ only in case", write("images/LOGO.png", "outro"), 1, "cannot tell apart"},
         {"no client", [](auto&, const fs::path& f) { fs::remove(f / "quibo.vll"); }, 1, "has no quibo.vll"},
@@ -457,49 +516,104 @@ TEST_F(Release, BadInputWritesNothing) {
     EXPECT_EQ(Tree(out), first);
 }
 
-TEST_F(Release, KeygenWritesAnOwnerOnlyKeyAndItsPublicHex) {
-    struct stat info {};
-    ASSERT_EQ(stat(key.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat((key.string() + ".pub").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0600, 0600u);
-    const std::string pem = ReadAll(key), hex = ReadAll(key.string() + ".pub");
-    EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u) << pem;
-    ASSERT_EQ(hex.size(), 65u);
-    EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), 64u);
-    EXPECT_EQ(hex.back(), '\n');
-    EXPECT_TRUE(VerifyBytes(publicKey, "dados", SignBytes(pem, "dados")));
-
-    // An existing key is never replaced; a key goes nowhere it cannot be written whole.
-    for (const fs::path& file : {key, fs::path(key.string() + ".pub"), root / "no folder" / "key.pem"}) {
-        const ProcessResult again = Pack({"keygen", "--out", file.string()});
-        EXPECT_EQ(again.exitCode, 1) << file;
-        EXPECT_EQ(again.out, "") << file;
+// The keys: the root apart from the online keys, every key owner-only and never written over,
+// each rotation or revocation the next key list, chained to the one before.
+TEST_F(Release, KeysAreMadeRotatedAndRevoked) {
+    for (const fs::path& file : {rootKey, online / "index.pem", online / "files.pem", online / "news.pem",
+                                 online / "offers.pem"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+        EXPECT_EQ(ReadAll(file).rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u) << file;
     }
-    EXPECT_EQ(ReadAll(key), pem);
-    EXPECT_EQ(ReadAll(key.string() + ".pub"), hex);
-    EXPECT_FALSE(fs::exists(root / "no folder"));
-    const ProcessResult r = Pack({"keygen", "--out", (root / "fresh.pem").string()});
-    ASSERT_TRUE(Succeeded(r));
-    EXPECT_NE(r.out.find("ReleasePublicKey=hex:" + ReadAll(root / "fresh.pem.pub")), std::string::npos)
-        << r.out;
-    EXPECT_EQ(Pack({"keygen"}).exitCode, 2);
+    EXPECT_EQ(keys.Version, 1);
+    EXPECT_EQ(keys.Roots, std::vector<std::string>{PublicKeyOfPem(ReadAll(rootKey))});
+    EXPECT_EQ(keys.KeysOf(TRole::Offers, UtcDate(std::time(nullptr))),
+              std::vector<std::string>{PublicKeyOfPem(ReadAll(online / "offers.pem"))});
+    EXPECT_TRUE(keys.KeysOf(TRole::Index, UtcDate(std::time(nullptr) + 366 * 86400)).empty());
+
+    // Never beside the online keys or a mirror tree, never over a file.
+    fs::create_directories(root / "mirror-tree" / "keys");
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } refused[] = {
+        {{"keys", "init", "--root", (root / "two" / "root.pem").string(), "--out", (root / "two").string()},
+         "away from the other keys"},
+        {{"keys", "init", "--root", (root / "mirror-tree" / "root.pem").string(), "--out", (root / "three").string()},
+         "away from the other keys"},
+        {{"keys", "init", "--root", rootKey.string(), "--out", (root / "four").string()}, "already exists"},
+        {{"keys", "rotate", "--root", Key("index"), "--keys", (online / "keys").string(), "--role", "index", "--out",
+          (root / "x.pem").string()},
+         "is not a root key"},
+        {{"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role", "index",
+          "--out", Key("files")},
+         "already exists"},
+        {{"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role", "root"},
+         "never revoked"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult r = Pack(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args[4];
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "x.pem"));
+    EXPECT_EQ(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
+                    "boss", "--out", (root / "x.pem").string()})
+                  .exitCode,
+              2);
+
+    const auto newest = [&] {
+        std::string error;
+        const auto list = NewestKeyList((online / "keys").string(), &error);
+        EXPECT_TRUE(list) << error;
+        return list ? *list : TKeyList{};
+    };
+    ASSERT_TRUE(Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                                "--role", "index", "--out", (root / "index2.pem").string()})));
+    EXPECT_EQ(newest().Version, 2);
+    EXPECT_EQ(newest().RoleOf(PublicKeyOfPem(ReadAll(root / "index2.pem"))), TRole::Index);
+    EXPECT_FALSE(newest().RoleOf(PublicKeyOfPem(ReadAll(online / "index.pem"))));
+    ASSERT_TRUE(Succeeded(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                                "--role", "news"})));
+    EXPECT_TRUE(newest().KeysOf(TRole::News, UtcDate(std::time(nullptr))).empty());
+    ASSERT_TRUE(Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                                "--role", "root", "--out", (root / "offline" / "root2.pem").string()})));
+    EXPECT_EQ(newest().Version, 4);
+    EXPECT_EQ(newest().Roots, std::vector<std::string>{PublicKeyOfPem(ReadAll(root / "offline" / "root2.pem"))});
+    // The old root signs no further list.
+    EXPECT_EQ(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
+                    "offers"})
+                  .exitCode,
+              1);
+    EXPECT_EQ(newest().Version, 4);
 }
 
 TEST_F(Release, AnOfferedPackageIsASignedArchiveOfIt) {
     const fs::path package = root / "pacote.zqp", offer = root / "pacote.zqx";
     ASSERT_TRUE(Succeeded(Pack({"package", "--content", QUIBO_SOURCE_DIR "/content/questions", "--number",
                                 "7", "--name", "Pacote 7", "--categories", "1", "--out", package.string()})));
-    ASSERT_TRUE(Succeeded(
-        Pack({"offer", "--package", package.string(), "--out", offer.string(), "--sign-key", key.string()})));
+    const std::string installation(32, 'C');
+    const auto offerWith = [&](const fs::path& out, const std::string& key) {
+        return Pack({"offer", "--package", package.string(), "--out", out.string(), "--installation", installation,
+                     "--keys", (online / "keys").string(), "--offers-key", key});
+    };
+    ASSERT_TRUE(Succeeded(offerWith(offer, Key("offers"))));
     EXPECT_EQ(MemberOf(offer, "package.zqp"), ReadAll(package));
-    EXPECT_TRUE(VerifyFileSignature(offer.string(), offer.string() + ".sig", publicKey));
+    const auto statement = Verified(offer, {TKind::Offer, "pacote.zqx", {}, {}, installation, 7});
+    ASSERT_TRUE(statement);
+    EXPECT_GT(statement->Release, 0); // the serial
+    EXPECT_FALSE(Verified(offer, {TKind::Offer, "pacote.zqx", {}, {}, std::string(32, 'D'), 7}));
+    EXPECT_FALSE(Verified(offer, {TKind::Offer, "pacote.zqx", {}, {}, installation, 8}));
+    // Only the offers key wraps an offer.
+    const ProcessResult wrong = offerWith(root / "errado.zqx", Key("files"));
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("not an offers key"), std::string::npos) << wrong.err;
 
     const std::string whole = ReadAll(package);
     WriteAll(package, whole.substr(0, whole.size() * 6 / 10));
     const fs::path cut = root / "cortado.zqx";
-    const ProcessResult r =
-        Pack({"offer", "--package", package.string(), "--out", cut.string(), "--sign-key", key.string()});
+    const ProcessResult r = offerWith(cut, Key("offers"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("is not a whole question package"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(cut));

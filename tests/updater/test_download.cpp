@@ -77,7 +77,7 @@ TEST_F(Download, ACompressedAnswerIsStoredAsTheFileItself) {
         EXPECT_EQ(request.acceptEncoding, "gzip, deflate");
 }
 
-TEST_F(Download, FailuresAreAskedAgainUntilTheyEnd) {
+TEST_F(Download, FailuresAreAskedAgainAFewTimes) {
     const struct {
         const char* name;
         int failures, status;
@@ -85,7 +85,8 @@ TEST_F(Download, FailuresAreAskedAgainUntilTheyEnd) {
         TDownload result;
         int requests;
     } cases[] = {
-        {"three 500 answers, then the file", 3, 500, false, TDownload::Done, 4},
+        {"two 500 answers, then the file", 2, 500, false, TDownload::Done, 3},
+        {"three 500 answers: the mirror is given up", 3, 500, false, TDownload::Failed, 3},
         {"a 503 answer, then the file", 1, 503, false, TDownload::Done, 2},
         {"broken off in the middle, then the file", 0, 0, true, TDownload::Done, 2},
         {"a 404 ends at once", 1, 404, false, TDownload::NotFound, 1},
@@ -107,17 +108,19 @@ TEST_F(Download, FailuresAreAskedAgainUntilTheyEnd) {
     }
 }
 
-TEST_F(Download, OnlyTheStopButtonEndsAMirrorThatRefusesConnections) {
+// A mirror that refuses connections is asked three times, with a pause that grows, and then
+// given up: nothing waits on it for ever.
+TEST_F(Download, AMirrorThatRefusesConnectionsIsGivenUp) {
     int port;
     { // a port that was just free: nothing listens there now
         TMirror gone(root / "mirror");
         port = gone.Port();
     }
-    http.CancelRequested = [this] { return pauses.size() >= 6; };
     EXPECT_EQ(http.DownloadFile("http://127.0.0.1:" + std::to_string(port) + "/quibo/_fundo.jpg",
                                 root / "_fundo.jpg"),
-              TDownload::Cancelled);
-    EXPECT_EQ(pauses, (std::vector<int>{100, 200, 400, 800, 1600, 2000}));
+              TDownload::Failed);
+    EXPECT_EQ(pauses, (std::vector<int>{100, 200}));
+    EXPECT_FALSE(fs::exists(root / "_fundo.jpg"));
 
     // A stop while the body comes ends the attempt there.
     TMirror slow(root / "mirror", 300);
@@ -173,12 +176,14 @@ TEST_F(Download, NothingAMirrorSendsIsTakenWithoutALimit) {
         int mostRequests;
     } cases[] = {
         {"/quibo/_fundo.jpg", 1000, 1}, {"/zeros.bin", 1 << 20, 1}, {"/endless", 1 << 20, 1},
-        {"/drip", kAnyFileCap, 2},      {"/loop", kAnyFileCap, 6},  {"/away", kAnyFileCap, 1},
+        {"/drip", kAnyFileCap, 3},      {"/loop", kAnyFileCap, 6},  {"/away", kAnyFileCap, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const fs::path file = root / "fetched";
-        EXPECT_EQ(http.DownloadFile(mirror.Base() + c.path, file, c.cap), TDownload::Refused);
+        // A drip under the floor is a failing mirror; the others send what is never taken.
+        EXPECT_EQ(http.DownloadFile(mirror.Base() + c.path, file, c.cap),
+                  std::string(c.path) == "/drip" ? TDownload::Failed : TDownload::Refused);
         EXPECT_FALSE(fs::exists(file));
         EXPECT_LE(mirror.Count(c.path), c.mostRequests);
         EXPECT_FALSE(http.FetchOnce(mirror.Base() + c.path, file, c.cap));

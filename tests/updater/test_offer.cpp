@@ -110,22 +110,27 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     ASSERT_EQ(std::system(install.c_str()), 0);
     fs::copy_file(program / "database" / "qzd.fdb", root / "qzd-shipped.fdb"); // as a release ships it
 
-    // The release key, made as an operator makes it; the installation trusts its public half.
-    const ProcessResult keygen = RunProcess({QUIBO_PACK, "keygen", "--out", (root / "release.pem").string()});
-    ASSERT_EQ(keygen.exitCode, 0) << keygen.err;
-    std::string publicKey = serverrun::ReadFile(root / "release.pem.pub");
-    publicKey.resize(64);
-    Write(program / "secrets.cfg", "ReleasePublicKey=hex:" + publicKey + "\n", fs::perms(0600));
+    // The keys, made as an operator makes them; the installation trusts the root's public
+    // half, and the offers' web folder serves the key list beside the packages.
+    fs::create_directories(root / "offline");
+    const ProcessResult keys = RunProcess({QUIBO_PACK, "keys", "init", "--root", (root / "offline" / "root.pem").string(),
+                                           "--out", (root / "online").string()});
+    ASSERT_EQ(keys.exitCode, 0) << keys.err;
+    const std::string publicKey = keys.out.substr(keys.out.find("RootPublicKey=hex:") + 18, 64);
+    fs::create_directories(offers);
+    fs::copy(root / "online" / "keys", offers / "keys");
     Write(program / "nosound.plz", "");
     Write(program / "lang.bin", "pt-br\r\n");
     Write(program / "version.bin", std::string("\x65\0\0\0", 4));
 
     TMirror web(offers);
+    Write(program / "secrets.cfg", "RootPublicKey=hex:" + publicKey + "\nUpdateBase=" + web.Base() + "\n",
+          fs::perms(0600));
     Server server({}, [&](const fs::path& data) {
         serverrun::WriteTestPackage(data);
         Write(data / "server.cfg",
               "OfferPackage = 7 | " + web.Base() + "\nOfferFolder = " + offers.string() +
-                  "\nOfferSigningKey = " + (root / "release.pem").string() + "\n",
+                  "\nOfferSigningKey = " + (root / "online" / "offers.pem").string() + "\n",
               fs::perms(0600));
     });
     ASSERT_EQ(serverrun::Ask(server.port, TMessageId::RegisterRequest,
@@ -238,11 +243,15 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
                                               "--links",       mirror.Base(),
                                               "--servers",     "127.0.0.1:" + std::to_string(server.port),
                                               "--switches",    "011110",
-                                              "--sign-key",    (root / "release.pem").string(),
+                                              "--keys",        (root / "online" / "keys").string(),
+                                              "--index-key",   (root / "online" / "index.pem").string(),
+                                              "--files-key",   (root / "online" / "files.pem").string(),
+                                              "--news-key",    (root / "online" / "news.pem").string(),
                                               "--out",         tree.string()});
     ASSERT_EQ(release.exitCode, 0) << release.err;
     Write(program / "secrets.cfg",
-          "ReleasePublicKey=hex:" + publicKey + "\nNewsAddress=" + mirror.Base() + "/news_quibo.txt\n",
+          "RootPublicKey=hex:" + publicKey + "\nNewsAddress=" + mirror.Base() + "/news_quibo.txt\nUpdateBase=" +
+              mirror.Base() + "\n",
           fs::perms(0600));
 
     // The player starts the updater and says yes: the new database comes, the installation

@@ -1,14 +1,17 @@
 // quibo.vau as the updater starts it, on a real desktop: it puts the new updater from
-// "patch" in place once no updater window is left and starts it; without a new one it
-// starts the old; and while updater windows stay it waits, and after the tenth look it says
-// so and still starts the updater.
+// "patch" in place once the updater's process has ended, and only the bytes the updater
+// named, and starts it; without a new one it starts the old; and while the updater runs on
+// it waits, and after the tenth look it says so and still starts the updater.
 #include "client/xdesktop.h"
 #include "filebytes.h"
 #include "instance.h"
+#include "statement.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -43,13 +46,16 @@ class Renovo : public testing::Test {
         WithdrawWindowTitles();
         fs::remove_all(folder);
     }
-    // Starts the helper as the updater does and waits for its end; its exit status.
-    int RunHelper(const std::function<void()>& meanwhile = {}) {
+    // Starts the helper as the updater does, naming the new updater's SHA-256 and the
+    // updater's process, and waits for its end; its exit status.
+    int RunHelper(const std::string& expect, pid_t after, const std::function<void()>& meanwhile = {}) {
+        const std::string afterText = std::to_string(after);
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             chdir(folder.c_str());
-            execl((folder / "quibo.vau").c_str(), "quibo.vau", static_cast<char*>(nullptr));
+            execl((folder / "quibo.vau").c_str(), "quibo.vau", "--expect", expect.c_str(), "--after",
+                  afterText.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         if (meanwhile) meanwhile();
@@ -61,13 +67,31 @@ class Renovo : public testing::Test {
     fs::path folder;
 };
 
+// A process that has ended: the updater the helper waits for is gone.
+pid_t Ended() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
     Updater(folder / "quibo.exe", "old");
     Updater(folder / "patch" / "quibo.exe", "new");
+    const std::string named = Sha256Hex(ReadAll(folder / "patch" / "quibo.exe"));
+    // Another copy in its place, not the one the updater named: it does not go in.
+    Updater(folder / "patch" / "quibo.exe", "tampered");
+    EXPECT_EQ(RunHelper(named, Ended()), 0);
+    EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
+    EXPECT_NE(ReadAll(folder / "quibo.exe").find("old"), std::string::npos);
+    EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "old\n"; }));
+
+    fs::remove(folder / "started.txt");
+    Updater(folder / "patch" / "quibo.exe", "new");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(
-        RunHelper([] { EXPECT_TRUE(Within(5, [] { return TopWindow() == "Form Main"; })) << TopWindow(); }),
-        0);
+    EXPECT_EQ(RunHelper(named, Ended(),
+                        [] { EXPECT_TRUE(Within(5, [] { return TopWindow() == "Form Main"; })) << TopWindow(); }),
+              0);
     EXPECT_GE(std::chrono::steady_clock::now() - started,
               std::chrono::milliseconds(2900)); // one look, 3 s on
     EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
@@ -77,13 +101,13 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
 
     // Nothing waiting: the updater there is started as it is.
     fs::remove(folder / "started.txt");
-    EXPECT_EQ(RunHelper(), 0);
+    EXPECT_EQ(RunHelper(named, Ended()), 0);
     EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "new\n"; }));
 
     // A waiting copy that cannot be copied: the updater there stays whole and is started.
     fs::remove(folder / "started.txt");
     fs::create_directories(folder / "patch" / "quibo.exe");
-    EXPECT_EQ(RunHelper(), 0);
+    EXPECT_EQ(RunHelper(named, Ended()), 0);
     EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
     EXPECT_NE(ReadAll(folder / "quibo.exe").find("new"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "quibo.exe.part"));
@@ -93,9 +117,13 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
 TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
     Updater(folder / "quibo.exe", "old");
     Updater(folder / "patch" / "quibo.exe", "new");
-    // Two windows of an updater that does not end.
-    ASSERT_TRUE(PublishWindowTitles({"Mossgate Studios - Updater v2.02", "Updater v2.02"}));
-    EXPECT_EQ(RunHelper([] {
+    // An updater that does not end.
+    const pid_t stuck = fork();
+    if (stuck == 0) {
+        execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(RunHelper(Sha256Hex(ReadAll(folder / "patch" / "quibo.exe")), stuck, [] {
                   EXPECT_TRUE(Within(40, [] { return TopWindow() == "quibo"; })) << TopWindow();
                   // The box takes the keyboard as soon as the window manager has put it up.
                   EXPECT_TRUE(Within(5, [] { return ActiveWindow() == "quibo"; })) << ActiveWindow();
@@ -105,6 +133,8 @@ TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
     EXPECT_NE(ReadAll(folder / "quibo.exe").find("old"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "patch" / "quibo.exe"));
     EXPECT_TRUE(Within(10, [&] { return ReadAll(folder / "started.txt") == "old\n"; }));
+    kill(stuck, SIGKILL);
+    waitpid(stuck, nullptr, 0);
 }
 
 } // namespace

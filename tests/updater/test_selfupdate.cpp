@@ -7,6 +7,9 @@
 #include "cipher.h"
 #include "client/xdesktop.h"
 #include "filebytes.h"
+#include "keylist.h"
+#include "statement.h"
+#include "text.h"
 #include "updater/mirror.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +92,12 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     WriteAll(root / "news.txt", "Novidades da versão 102: o atualizador se renova sozinho.\n");
 
     TMirror slow(tree, 150), fast(tree, 5);
-    Pack({"keygen", "--out", (root / "release.pem").string()});
-    std::string publicKey = ReadAll(root / "release.pem.pub");
-    publicKey.resize(64);
+    fs::create_directories(root / "offline");
+    Pack({"keys", "init", "--root", (root / "offline" / "root.pem").string(), "--out", (root / "online").string()});
+    std::string error;
+    const auto keys = NewestKeyList((root / "online" / "keys").string(), &error);
+    ASSERT_TRUE(keys) << error;
+    const std::string publicKey = HexText(keys->Roots.front(), false);
     Pack({"release",
           "--old",
           old.string(),
@@ -107,15 +113,21 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
           "127.0.0.1:7000",
           "--switches",
           "011110",
-          "--sign-key",
-          (root / "release.pem").string(),
+          "--keys",
+          (root / "online" / "keys").string(),
+          "--index-key",
+          (root / "online" / "index.pem").string(),
+          "--files-key",
+          (root / "online" / "files.pem").string(),
+          "--news-key",
+          (root / "online" / "news.pem").string(),
           "--out",
           tree.string(),
           "--news",
           (root / "news.txt").string()});
 
     fs::copy(old, program, fs::copy_options::recursive);
-    WriteAll(program / "secrets.cfg", "ReleasePublicKey=hex:" + publicKey + "\nUpdateBase=" + slow.Base() +
+    WriteAll(program / "secrets.cfg", "RootPublicKey=hex:" + publicKey + "\nUpdateBase=" + slow.Base() +
                                           "\nNewsAddress=" + slow.Base() + "/news_quibo.txt\n");
     fs::permissions(program / "secrets.cfg", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(root / "runtime");
@@ -183,7 +195,7 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     // The client has used its database by now, and written its log.
     EXPECT_FALSE(installed["release.dat"].empty()); // the release it took, kept against a replay
     for (const char* own :
-         {"news.txt", "web_news.txt", "release.dat", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
+         {"news.txt", "web_news.txt", "release.dat", "keylist.dat", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
         installed.erase(own);
     expected.erase("database/qzd.fdb");
     EXPECT_EQ(installed.size(), expected.size());

@@ -1,6 +1,8 @@
 // Ed25519 signatures of update archives: the published vectors, the openssl command line as
 // an independent signer and verifier both ways, and every way a signature must fail.
 #include "signature.h"
+#include "statement.h"
+#include "text.h"
 
 #include "cipher.h"
 #include "filebytes.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -104,7 +108,7 @@ TEST_F(Signatures, OurKeysAndOpensslsAgreeBothWays) {
     ASSERT_EQ(signedByThem.exitCode, 0) << signedByThem.err;
     const std::string theirPublicKey = OpensslPublicKey(theirs);
     EXPECT_TRUE(VerifyBytes(theirPublicKey, bytes, ReadAll(theirSignature)));
-    EXPECT_TRUE(VerifyFileSignature(data.string(), theirSignature.string(), theirPublicKey));
+    EXPECT_EQ(HexOf(PublicKeyOfPem(ReadAll(theirs))), HexOf(theirPublicKey));
     EXPECT_EQ(HexOf(SignBytes(ReadAll(theirs), bytes)), HexOf(ReadAll(theirSignature)));
     EXPECT_FALSE(VerifyBytes(publicKey, bytes, ReadAll(theirSignature)));
 }
@@ -170,25 +174,122 @@ TEST_F(Signatures, OnlyAnEd25519PrivateKeySigns) {
     EXPECT_EQ(SignBytes(good, "data").size(), 64u);
 }
 
-TEST_F(Signatures, AFileSignatureNeedsBothFilesWhole) {
-    std::string pem, publicKey;
-    ASSERT_TRUE(GenerateSigningKey(&pem, &publicKey));
-    const fs::path archive = root / "quibo.ufx", signature = root / "quibo.ufx.sig";
-    WriteAll(archive, "index archive");
-    WriteAll(signature, SignBytes(pem, "index archive"));
-    EXPECT_TRUE(VerifyFileSignature(archive.string(), signature.string(), publicKey));
+// A signed statement vouches for one kind, name, release, step, installation and package of
+// one set of bytes, signed by a key the list gives that kind's role, good on the day.
+TEST_F(Signatures, AStatementVouchesOnlyForWhatItSays) {
+    std::map<TRole, std::string> pems;
+    TKeyList keys;
+    keys.Version = 3;
+    for (TRole role : {TRole::Root, TRole::Index, TRole::Files, TRole::Offers}) {
+        std::string publicKey;
+        ASSERT_TRUE(GenerateSigningKey(&pems[role], &publicKey));
+        if (role == TRole::Root)
+            keys.Roots.push_back(publicKey);
+        else
+            keys.Keys.push_back({role, publicKey, "2030-01-31"});
+    }
+    const std::string data = "packlist bytes", today = "2030-01-31";
+    const TStatement statement = StatementOf(
+        {.Kind = TKind::PackList, .Name = "upquibo101_102.vpx", .Release = 102, .From = "101"}, data);
+    const std::string good = SignStatement(statement, {pems[TRole::Files]});
+    const TExpected expected{TKind::PackList, "upquibo101_102.vpx", 102, "101"};
+    ASSERT_TRUE(VerifySigned(keys, today, expected, BytesIdOf(data), good));
+    EXPECT_EQ(ReadStatement(good)->From, "101");
 
-    fs::create_directory(root / "folder");
-    WriteAll(root / "with-newline.sig", ReadAll(signature) + "\n");
+    const auto with = [](TExpected e, const std::function<void(TExpected&)>& change) {
+        change(e);
+        return e;
+    };
+    const auto edit = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
     const struct {
         const char* what;
-        fs::path archive, signature;
+        TExpected expected;
+        std::string data, signatureFile, today;
     } cases[] = {
-        {"no signature file", archive, root / "missing.sig"},
-        {"no archive", root / "missing", signature},
-        {"a folder for the archive", root / "folder", signature},
-        {"a line break after the signature", archive, root / "with-newline.sig"},
+        {"another kind", with(expected, [](auto& e) { e.Kind = TKind::File; }), data, good, today},
+        {"another name", with(expected, [](auto& e) { e.Name = "upquibo100_102.vpx"; }), data, good, today},
+        {"another release", with(expected, [](auto& e) { e.Release = 103; }), data, good, today},
+        {"another step", with(expected, [](auto& e) { e.From = "100"; }), data, good, today},
+        {"other bytes", expected, data + "x", good, today},
+        {"the day after the key's last", expected, data, good, "2030-02-01"},
+        {"signed by a key of another role", expected, data, SignStatement(statement, {pems[TRole::Index]}), today},
+        {"signed by the root", expected, data, SignStatement(statement, {pems[TRole::Root]}), today},
+        {"a statement changed after signing", expected, data, edit("release=102", "release=0102"), today},
+        {"a field added", expected, data, edit("size=", "serial=1\nsize="), today},
+        {"a field twice", expected, data, edit("size=", "from=101\nsize="), today},
+        {"another header", expected, data, edit("statement 1", "statement 2"), today},
+        {"no signature", expected, data, good.substr(0, good.find("signature=")), today},
+        {"a cut signature", expected, data, good.substr(0, good.size() - 3), today},
+        {"a signature in capitals", expected, data,
+         good.substr(0, good.size() - 20) + AsciiUpper(good.substr(good.size() - 20)), today},
+        {"a line after the signatures", expected, data, good + "trailer\n", today},
+        {"too long", expected, data, good + std::string(kSignatureFileCap, '\n'), today},
+        {"nothing", expected, data, "", today},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(VerifySigned(keys, c.today, c.expected, BytesIdOf(c.data), c.signatureFile, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+}
+
+// A key list follows the one before only when it is the next version and both the old roots
+// and its own sign it; its text is read whole or not at all.
+TEST_F(Signatures, AKeyListFollowsOnlyFromItsRoots) {
+    std::string oldRoot, oldPublic, newRoot, newPublic, other, otherPublic;
+    ASSERT_TRUE(GenerateSigningKey(&oldRoot, &oldPublic));
+    ASSERT_TRUE(GenerateSigningKey(&newRoot, &newPublic));
+    ASSERT_TRUE(GenerateSigningKey(&other, &otherPublic));
+    TKeyList one = ShippedKeyList(oldPublic);
+    one.Version = 1;
+    one.Keys = {{TRole::Index, otherPublic, "2030-01-01"}};
+    const auto listFile = [](const TKeyList& list, const std::vector<std::string>& signers) {
+        const std::string text = WriteKeyList(list);
+        return std::pair{text, SignStatement(StatementOf({.Kind = TKind::Keys,
+                                                         .Name = KeyListName(list.Version),
+                                                         .Release = list.Version},
+                                                        text),
+                                             signers)};
+    };
+    const TKeyList shipped = ShippedKeyList(oldPublic);
+    const auto [text1, sig1] = listFile(one, {oldRoot});
+    const auto first = VerifyNextKeyList(shipped, text1, sig1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(WriteKeyList(*first), text1);
+
+    TKeyList rotated = one;
+    rotated.Version = 2;
+    rotated.Roots = {newPublic};
+    TKeyList skipped = one;
+    skipped.Version = 3;
+    const struct {
+        const char* what;
+        std::pair<std::string, std::string> file;
+        bool follows;
+    } cases[] = {
+        {"a new root, signed by the old and the new", listFile(rotated, {oldRoot, newRoot}), true},
+        {"a new root, signed by the old alone", listFile(rotated, {oldRoot}), false},
+        {"a new root, signed by the new alone", listFile(rotated, {newRoot}), false},
+        {"signed by a role key", listFile(rotated, {other}), false},
+        {"a version skipped", listFile(skipped, {oldRoot}), false},
+        {"the same version again", listFile(one, {oldRoot}), false},
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(VerifyFileSignature(c.archive.string(), c.signature.string(), publicKey)) << c.what;
+        EXPECT_EQ(VerifyNextKeyList(*first, c.file.first, c.file.second).has_value(), c.follows) << c.what;
+
+    const std::string header = "quibo key list\nversion=1\nindex-days=60\nroot=" + HexText(oldPublic, false) + "\n";
+    for (const std::string& text : std::vector<std::string>{header + "boss=" + HexText(otherPublic, false) + " 2030-01-01\n",
+                                    header + "index=" + HexText(otherPublic, false) + " 2030-02-30\n",
+                                    header + "index=" + HexText(otherPublic, false) + "\n",
+                                    header + "root=" + HexText(otherPublic, false) + " 2030-01-01\n",
+                                    header + "index=abc 2030-01-01\n",
+                                    "quibo key list\nversion=0\nindex-days=60\nroot=" + HexText(oldPublic, false),
+                                    "quibo key list\nindex-days=60\nversion=1\nroot=" + HexText(oldPublic, false),
+                                    "quibo key list\nversion=1\nindex-days=60\n", ""})
+        EXPECT_FALSE(ReadKeyList(text)) << text;
+    EXPECT_TRUE(ReadKeyList(header));
 }

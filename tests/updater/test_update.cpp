@@ -10,6 +10,17 @@ namespace {
 
 class Update : public UpdateFixture {};
 
+// A member of an archive of the tree.
+std::string MemberOfArchive(const fs::path& archive, const std::string& member) {
+    const fs::path folder = archive.parent_path() / "member-work";
+    fs::remove_all(folder);
+    TMGCompress compress;
+    EXPECT_EQ(compress.Extract(archive.string(), folder.string(), member), TExtractResult::Extracted);
+    const std::string bytes = ReadAll(folder / member);
+    fs::remove_all(folder);
+    return bytes;
+}
+
 TEST_F(Update, TheFasterMirrorDeliversAndTheVerifiedClientStarts) {
     // A probe under 1 ms reads as a failed mirror: even the fast one takes a little time.
     TMirror slow(tree, 120), fast(tree, 5);
@@ -285,6 +296,73 @@ TEST_F(Update, ANameInAnotherCaseIsReplacedWhereItIs) {
     EXPECT_EQ(ReadAll(program / "IMAGES" / "FUNDO.JPG"), NewFiles()["images/fundo.jpg"]);
     EXPECT_FALSE(fs::exists(program / "images"));
     EXPECT_EQ(std::distance(fs::directory_iterator(program / "IMAGES"), fs::directory_iterator()), 1);
+}
+
+// The run touches only what the signed list names, by exact name, never through a link: a
+// file that merely contains the updater's name is an ordinary file, the three programs are
+// never deleted, a link is replaced or removed itself and what it points to is left alone,
+// and what an earlier run left in the download folder is cleaned first (the game's waiting
+// package stays).
+TEST_F(Update, TheInstallTouchesOnlyWhatItNamesAndNeverThroughALink) {
+    WriteAll(root / "new" / "docs" / "quibo.exe.txt", "manual");
+    TMirror mirror(tree);
+    Publish({&mirror});
+    // A list that would delete the programs too, signed and named by the index as ours.
+    const std::string list = MemberOfArchive(tree / "upquibo101_102.vpx", "packlist.102");
+    const std::string zeros(32, '0');
+    Resign("upquibo101_102.vpx", {{"packlist.102", "", list + "quibo.exe=" + zeros + "-\r\nquibo.vau=" + zeros +
+                                                           "-\r\nQUIBO.VLL=" + zeros + "-\r\n"}});
+    BindList("upquibo101_102.vpx");
+    // A packaged player's folder: pictures are links to the installed, read-only files.
+    const fs::path installed = root / "installed";
+    WriteAll(installed / "fundo.jpg", "the old picture");
+    WriteAll(installed / "old.txt", "to be removed");
+    for (const char* name : {"fundo.jpg", "old.txt"})
+        fs::permissions(installed / name, fs::perms(0444));
+    fs::remove(program / "images" / "fundo.jpg");
+    fs::remove(program / "old.txt");
+    fs::create_symlink(installed / "fundo.jpg", program / "images" / "fundo.jpg");
+    fs::create_symlink(installed / "old.txt", program / "old.txt");
+    // Leftovers of a run that stopped.
+    for (const char* leftover : {"updates/_quibo.vll", "updates/staging/quibo.vll", "updates/upquibo101_102.vpx.part",
+                                 "quibo.tmp", "updates/package.zqp"})
+        WriteAll(program / leftover, "left");
+
+    auto run = Run(mirror);
+    run->CheckForUpdates();
+    EXPECT_TRUE(run->LaunchPending) << view.detail;
+    EXPECT_TRUE(view.started.empty()); // docs\quibo.exe.txt is no new updater
+    EXPECT_EQ(ReadAll(program / "docs" / "quibo.exe.txt"), "manual");
+    for (const char* program_ : {"quibo.exe", "quibo.vau", "quibo.vll"})
+        EXPECT_TRUE(fs::exists(program / program_)) << program_;
+    EXPECT_FALSE(fs::is_symlink(program / "images" / "fundo.jpg"));
+    EXPECT_EQ(ReadAll(program / "images" / "fundo.jpg"), NewFiles()["images/fundo.jpg"]);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program / "old.txt")));
+    for (const char* name : {"fundo.jpg", "old.txt"}) {
+        EXPECT_EQ(fs::status(installed / name).permissions(), fs::perms(0444)) << name;
+        EXPECT_TRUE(fs::exists(installed / name)) << name;
+    }
+    EXPECT_EQ(ReadAll(installed / "fundo.jpg"), "the old picture");
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(program / "updates"))
+        left.insert(e.path().filename());
+    EXPECT_EQ(left, std::set<std::string>{"package.zqp"});
+    EXPECT_FALSE(fs::exists(program / "quibo.tmp"));
+}
+
+// A file that cannot be written here is the installation's fault, not the mirrors': the run
+// says so and asks no other mirror for it.
+TEST_F(Update, ALocalErrorIsReportedAsOne) {
+    TMirror fast(tree, 5), slow(tree, 120);
+    Publish({&slow, &fast});
+    fs::create_directories(program / "added" / "extra.txt" / "in the way");
+    auto run = Run(slow);
+    run->CheckForUpdates();
+    EXPECT_FALSE(run->LaunchPending);
+    EXPECT_EQ(view.status, "Erro Local:");
+    EXPECT_EQ(view.detail, "disco cheio ou sem permissão!");
+    EXPECT_EQ(fast.Count("/quibo/added/_extra.txt") + slow.Count("/quibo/added/_extra.txt"), 1);
+    EXPECT_EQ(ReadAll(program / "version.bin"), VersionBytes(101));
 }
 
 TEST_F(Update, TheStopButtonSetsTheVersionBack) {

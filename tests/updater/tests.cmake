@@ -16,13 +16,13 @@ target_compile_definitions(test_signature PRIVATE OPENSSL_PROGRAM="${QUIBO_OPENS
   BASE64_PROGRAM="${QUIBO_BASE64_PROGRAM}")
 quibo_test(test_update LABEL net SOURCES updater/test_update.cpp LIBS releasetools updater_core test_mirror)
 quibo_test(test_attacks LABEL net SOURCES updater/test_attacks.cpp LIBS releasetools updater_core test_mirror)
-quibo_test(test_selfupdate OWN_NETWORK LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common test_mirror
+quibo_test(test_selfupdate OWN_NETWORK LABEL e2e SOURCES updater/test_selfupdate.cpp LIBS common releases test_mirror
   MEDIA pictures sounds music films)
 target_compile_definitions(test_selfupdate PRIVATE QUIBO_PACK="$<TARGET_FILE:quibo-pack>")
 add_dependencies(test_selfupdate quibo-pack quibo_updater quibo_renovo quibo_client question_database)
 quibo_test(test_updaterforms LABEL gui SOURCES updater/test_updaterforms.cpp LIBS updater_forms Qt6::Test
   MEDIA pictures)
-quibo_test(test_renovo LABEL e2e SOURCES updater/test_renovo.cpp LIBS common)
+quibo_test(test_renovo LABEL e2e SOURCES updater/test_renovo.cpp LIBS common releases)
 target_compile_definitions(test_renovo PRIVATE QUIBO_RENOVO="$<TARGET_FILE:quibo_renovo>")
 add_dependencies(test_renovo quibo_renovo)
 quibo_test(test_offer OWN_NETWORK LABEL e2e SOURCES updater/test_offer.cpp
