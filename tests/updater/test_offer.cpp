@@ -164,7 +164,7 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     // The server published one archive for this installation, named as the client names it.
     std::vector<std::string> published;
     for (const auto& e : fs::directory_iterator(offers))
-        published.push_back(e.path().filename());
+        if (e.is_regular_file()) published.push_back(e.path().filename()); // the key lists are served beside
     std::sort(published.begin(), published.end());
     ASSERT_EQ(published.size(), 2u) << serverrun::ReadFile(root / "programs.txt");
     const std::string name = published[0];
