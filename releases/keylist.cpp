@@ -121,7 +121,8 @@ std::string WriteKeyList(const TKeyList& list) {
     for (const std::string& root : list.Roots)
         text += "root=" + HexText(root, false) + "\n";
     for (const TRoleKey& key : list.Keys)
-        text += std::string(RoleName(key.Role)) + "=" + HexText(key.PublicKey, false) + " " + key.Expires + "\n";
+        text +=
+            std::string(RoleName(key.Role)) + "=" + HexText(key.PublicKey, false) + " " + key.Expires + "\n";
     return text;
 }
 

@@ -22,9 +22,10 @@ struct TKindName {
     const char* name;
     TRole role;
 };
-constexpr TKindName kKinds[] = {{TKind::Keys, "keys", TRole::Root},        {TKind::Index, "index", TRole::Index},
-                                {TKind::PackList, "packlist", TRole::Files}, {TKind::File, "file", TRole::Files},
-                                {TKind::News, "news", TRole::News},         {TKind::Offer, "offer", TRole::Offers}};
+constexpr TKindName kKinds[] = {
+    {TKind::Keys, "keys", TRole::Root},          {TKind::Index, "index", TRole::Index},
+    {TKind::PackList, "packlist", TRole::Files}, {TKind::File, "file", TRole::Files},
+    {TKind::News, "news", TRole::News},          {TKind::Offer, "offer", TRole::Offers}};
 
 bool Fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -69,7 +70,8 @@ struct TSigned {
 // The signature file read back; its statement must be written exactly as StatementText
 // writes it, so that what was signed is what is read.
 std::optional<TSigned> ReadSigned(const std::string& file, std::string* why) {
-    if (file.size() > static_cast<size_t>(kSignatureFileCap)) return Fail(why, "signature file too long"), std::nullopt;
+    if (file.size() > static_cast<size_t>(kSignatureFileCap))
+        return Fail(why, "signature file too long"), std::nullopt;
     const size_t cut = file.find("signature=");
     if (cut == std::string::npos || (cut > 0 && file[cut - 1] != '\n'))
         return Fail(why, "no signature"), std::nullopt;
@@ -99,7 +101,8 @@ std::optional<TSigned> ReadSigned(const std::string& file, std::string* why) {
     s.Package = *package;
     s.Sha256 = fields["sha256"];
     s.Size = *size;
-    if (StatementText(s) != file.substr(0, cut)) return Fail(why, "the statement is not written as signed"), std::nullopt;
+    if (StatementText(s) != file.substr(0, cut))
+        return Fail(why, "the statement is not written as signed"), std::nullopt;
     for (const std::string& line : SplitLines(file.substr(cut))) {
         if (line.empty()) continue;
         std::string value = line;
@@ -117,7 +120,8 @@ std::optional<TSigned> ReadSigned(const std::string& file, std::string* why) {
 bool SignedByOneOf(const TSigned& s, const std::vector<std::string>& keys) {
     const std::string text = StatementText(s.statement);
     for (const auto& [key, signature] : s.signatures)
-        if (std::find(keys.begin(), keys.end(), key) != keys.end() && VerifyBytes(key, text, signature)) return true;
+        if (std::find(keys.begin(), keys.end(), key) != keys.end() && VerifyBytes(key, text, signature))
+            return true;
     return false;
 }
 
@@ -213,14 +217,15 @@ std::optional<TStatement> ReadStatement(const std::string& signatureFile) {
     return read ? std::optional<TStatement>(read->statement) : std::nullopt;
 }
 
-std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& today, const TExpected& expected,
-                                       const TBytesId& bytes, const std::string& signatureFile,
-                                       std::string* why) {
+std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& today,
+                                       const TExpected& expected, const TBytesId& bytes,
+                                       const std::string& signatureFile, std::string* why) {
     const auto read = ReadSigned(signatureFile, why);
     if (!read || !SaysAbout(read->statement, expected, bytes, why)) return std::nullopt;
     if (!SignedByOneOf(*read, keys.KeysOf(RoleOfKind(expected.Kind), today))) {
-        Fail(why, std::string(KindName(expected.Kind)) + " " + expected.Name + " is not signed by a key of key list " +
-                      std::to_string(keys.Version) + " good today for " + RoleName(RoleOfKind(expected.Kind)));
+        Fail(why, std::string(KindName(expected.Kind)) + " " + expected.Name +
+                      " is not signed by a key of key list " + std::to_string(keys.Version) +
+                      " good today for " + RoleName(RoleOfKind(expected.Kind)));
         return std::nullopt;
     }
     return read->statement;
@@ -230,8 +235,8 @@ std::optional<TKeyList> VerifyNextKeyList(const TKeyList& current, const std::st
                                           const std::string& signatureFile, std::string* why) {
     const long long version = current.Version + 1;
     const auto read = ReadSigned(signatureFile, why);
-    if (!read ||
-        !SaysAbout(read->statement, {TKind::Keys, KeyListName(version), version, {}, {}, {}}, BytesIdOf(data), why))
+    if (!read || !SaysAbout(read->statement, {TKind::Keys, KeyListName(version), version, {}, {}, {}},
+                            BytesIdOf(data), why))
         return std::nullopt;
     std::string error;
     auto next = ReadKeyList(data, &error);
@@ -240,7 +245,8 @@ std::optional<TKeyList> VerifyNextKeyList(const TKeyList& current, const std::st
         return std::nullopt;
     }
     if (!SignedByOneOf(*read, current.Roots)) {
-        Fail(why, KeyListName(version) + " is not signed by a root of key list " + std::to_string(current.Version));
+        Fail(why, KeyListName(version) + " is not signed by a root of key list " +
+                      std::to_string(current.Version));
         return std::nullopt;
     }
     if (!SignedByOneOf(*read, next->Roots)) {
@@ -255,7 +261,8 @@ std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* er
     // one's own roots vouch for it.
     std::string text, signature;
     const auto read = [&](long long version) {
-        const std::filesystem::path file = std::filesystem::path(folder) / std::filesystem::path(KeyListName(version)).filename();
+        const std::filesystem::path file =
+            std::filesystem::path(folder) / std::filesystem::path(KeyListName(version)).filename();
         return ReadFileText(file.string(), &text) && ReadFileText(file.string() + ".sig", &signature);
     };
     if (!read(1)) return Fail(error, folder + " holds no key list 1.txt with its .sig"), std::nullopt;
@@ -270,4 +277,3 @@ std::optional<TKeyList> NewestKeyList(const std::string& folder, std::string* er
     }
     return list;
 }
-

@@ -29,12 +29,12 @@ TRole RoleOfKind(TKind kind);
 struct TStatement {
     TKind Kind = TKind::File;
     std::string Name{};         // the name it is published under
-    long long Release = 0;    // the release; a key list's version; an offer's serial
+    long long Release = 0;      // the release; a key list's version; an offer's serial
     std::string From{};         // a package list: the version it updates from
     std::string Installation{}; // an offer: the installation's key it is made for
-    long long Package = 0;    // an offer: the question package's number
+    long long Package = 0;      // an offer: the question package's number
     std::string Sha256{};       // of the bytes, 64 lower-case hex digits
-    long long Size = 0;       // of the bytes
+    long long Size = 0;         // of the bytes
 };
 
 // Bytes as a statement names them: their SHA-256 (64 lower-case hex digits) and size.
@@ -77,9 +77,9 @@ std::optional<TStatement> ReadStatement(const std::string& signatureFile);
 // The statement of the signature file when it says what `expected` says about the bytes,
 // and a key the list allows for its kind, still good on `today`, signed it. Nothing, with
 // the reason in `why`, otherwise.
-std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& today, const TExpected& expected,
-                                       const TBytesId& bytes, const std::string& signatureFile,
-                                       std::string* why = nullptr);
+std::optional<TStatement> VerifySigned(const TKeyList& keys, const std::string& today,
+                                       const TExpected& expected, const TBytesId& bytes,
+                                       const std::string& signatureFile, std::string* why = nullptr);
 
 // The key list `data` when it is the one that follows `current` (its version one higher),
 // signed by a root of `current` and by a root of its own. Nothing, with the reason, otherwise.

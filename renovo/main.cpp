@@ -105,7 +105,8 @@ class TFormMain : public QWidget {
             if (!ReadFileText(waiting, &program, &why))
                 std::fprintf(stderr, "quibo.vau: the new updater cannot be read: %s\n", why.c_str());
             else if (expected_.empty() || BytesIdOf(program).Sha256 != expected_)
-                std::fprintf(stderr, "quibo.vau: %s is not the updater that was fetched; it is not put in place\n",
+                std::fprintf(stderr,
+                             "quibo.vau: %s is not the updater that was fetched; it is not put in place\n",
                              waiting.c_str());
             else if (!WriteFileAtomically(installed, program, &why, 0755))
                 std::fprintf(stderr, "quibo.vau: the new updater cannot be put in place: %s\n", why.c_str());
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
     pid_t updater = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
-        if (name == "--expect" && value.size() == 64 && value.find_first_not_of("0123456789abcdef") == std::string::npos)
+        if (name == "--expect" && value.size() == 64 &&
+            value.find_first_not_of("0123456789abcdef") == std::string::npos)
             expected = value;
         if (name == "--after" && !value.empty() && value.size() < 10 &&
             value.find_first_not_of("0123456789") == std::string::npos)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the includes of the game server and the libraries it links: the game rules, the
 # question formats, the protocol and the server include nothing of the screens, the database or the sound, and the
-# core includes no Qt at all. Prints each offending line; fails when there is one.
+# core includes no Qt at all; nor do the release checks. Prints each offending line; fails when there is one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -21,7 +21,7 @@ check() {  # folder, pattern, what
         status=1
     fi
 }
-for folder in rules questions protocol server; do
+for folder in rules questions protocol releases server; do
     check "$folder" "$widgets" "Qt Widgets or Qt Gui headers"
     check "$folder" "$database" "database headers"
     check "$folder" "$audio" "sound or film headers"
@@ -29,5 +29,5 @@ for folder in rules questions protocol server; do
 done
 check common/core "$qt|$widgets" "Qt or desktop headers"
 check common/core "$database|$audio" "database, sound or film headers"
-((status == 0)) && echo "includes: rules, questions, protocol, server and common/core stay within their layers"
+((status == 0)) && echo "includes: rules, questions, protocol, releases, server and common/core stay within their layers"
 exit $status

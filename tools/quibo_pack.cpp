@@ -448,7 +448,8 @@ std::string RoleKey(const Invocation& call, std::string_view option) {
     const std::string file = Required(call, option);
     std::string pem, error;
     if (!ReadFileText(file, &pem, &error) || PublicKeyOfPem(pem).empty())
-        throw Failure("cannot sign with " + file + ": " + (error.empty() ? "not an Ed25519 private key" : error));
+        throw Failure("cannot sign with " + file + ": " +
+                      (error.empty() ? "not an Ed25519 private key" : error));
     return pem;
 }
 
@@ -466,11 +467,11 @@ int KeysInit(const Invocation& call) {
     if (!InitKeys(root, out, days, &error)) throw Failure(error);
     std::string publicKey;
     const auto list = NewestKeyList((fs::path(out) / "keys").string(), &error);
-    WriteStdout("root key: " + root + " (keep it offline: it only signs key lists)\n" +
-                "role keys: " + out + "/index.pem (the resign host), files.pem and news.pem (the publisher), " +
-                "offers.pem (the game server)\nkey list 1: " + out + "/keys (publish it with every release)\n" +
-                "for the game's secrets.cfg: RootPublicKey=hex:" + (list ? HexText(list->Roots[0], false) : "") +
-                "\n");
+    WriteStdout("root key: " + root + " (keep it offline: it only signs key lists)\n" + "role keys: " + out +
+                "/index.pem (the resign host), files.pem and news.pem (the publisher), " +
+                "offers.pem (the game server)\nkey list 1: " + out +
+                "/keys (publish it with every release)\n" + "for the game's secrets.cfg: RootPublicKey=hex:" +
+                (list ? HexText(list->Roots[0], false) : "") + "\n");
     return 0;
 }
 
@@ -494,7 +495,8 @@ int KeysRevoke(const Invocation& call) {
     if (!RevokeKeys(Required(call, "--root"), lists, role, &error)) throw Failure(error);
     const auto list = NewestKeyList(lists, &error);
     WriteStdout("key list " + (list ? std::to_string(list->Version) : std::string("?")) + " in " + lists +
-                " has no " + RoleName(role) + " key: publish it; installations refuse that key from then on\n");
+                " has no " + RoleName(role) +
+                " key: publish it; installations refuse that key from then on\n");
     return 0;
 }
 
@@ -571,7 +573,8 @@ int Offer(const Invocation& call) {
                                               .count(),
                                .Installation = installation,
                                .Package = read.lines.front().number};
-    if (!WriteSignedArchive(out, {{"package.zqp", {}, package}}, statement, key, &error)) throw Failure(error);
+    if (!WriteSignedArchive(out, {{"package.zqp", {}, package}}, statement, key, &error))
+        throw Failure(error);
     return 0;
 }
 
@@ -596,7 +599,8 @@ const OptionSpec kIndexKey{"--index-key", "PEM", "the index key: signs the updat
 const OptionSpec kFilesKey{"--files-key", "PEM", "the files key: signs the package lists and file archives"};
 const OptionSpec kNewsKey{"--news-key", "PEM", "the news key: signs the news text"};
 const OptionSpec kOffersKey{"--offers-key", "PEM", "the offers key: signs question packages offered"};
-const OptionSpec kInstallation{"--installation", "KEY", "the installation the package is for (its local key)"};
+const OptionSpec kInstallation{"--installation", "KEY",
+                               "the installation the package is for (its local key)"};
 const OptionSpec kOld{"--old", "DIR[,DIR]", "the program folder of each installed version to update"};
 const OptionSpec kOldVersion{"--old-version", "N[,N]", "their versions, in the same order (100 to 999)"};
 const OptionSpec kNew{"--new", "DIR", "the new program folder"};

@@ -52,9 +52,9 @@ bool Fail(std::string* error, const std::string& why) {
 // Files that belong to one installation, not to a release: settings, secrets, records,
 // logs and whatever the updater is in the middle of.
 bool IsInstallationState(const std::string& key) {
-    static const std::set<std::string> files = {"lang.bin",    "secrets.cfg",  "quibo.set",   "updater.prx",
+    static const std::set<std::string> files = {"lang.bin",     "secrets.cfg", "quibo.set",   "updater.prx",
                                                 "web_news.txt", "release.dat", "keylist.dat", "offers.dat",
-                                                "zfmg.dat",    "nosound.plz",  "quibo.tmp"};
+                                                "zfmg.dat",     "nosound.plz", "quibo.tmp"};
     return files.count(key) > 0 || key.ends_with(".log");
 }
 
@@ -105,8 +105,8 @@ bool ScanFolder(const std::string& folder, const std::string& what, TFiles* file
             return Fail(error, it->path().string() + ": a name starting with \"[\" ends an index section");
         std::string content;
         if (!ReadFileText(it->path().string(), &content, error)) return false;
-        const auto [at, added] =
-            files->emplace(key, TFile{name, it->path().string(), std::nullopt, MD5Hex(content), BytesIdOf(content)});
+        const auto [at, added] = files->emplace(
+            key, TFile{name, it->path().string(), std::nullopt, MD5Hex(content), BytesIdOf(content)});
         if (!added)
             return Fail(error, what + " holds both " + at->second.name + " and " + name +
                                    ", which a player's folder, ignoring case, cannot tell apart");
@@ -176,7 +176,8 @@ std::string ExpiryDate(int days) {
     return UtcDate(std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60);
 }
 
-std::string IndexText(const TRelease& release, const TFiles& delivered, const std::vector<std::string>& packages) {
+std::string IndexText(const TRelease& release, const TFiles& delivered,
+                      const std::vector<std::string>& packages) {
     std::vector<std::string> lines = {"[VERSION]", release.version, "[SWITCH]", release.switches, "[LINKS]"};
     lines.insert(lines.end(), release.links.begin(), release.links.end());
     lines.push_back("[TARGET]");
@@ -295,13 +296,13 @@ bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std
     if (key.empty()) return Fail(error, "not an Ed25519 private key in PEM");
     const auto has = list.RoleOf(key);
     if (has == TRole::Root)
-        return Fail(error, "that is the root key: keep it offline and sign with the " + std::string(RoleName(role)) +
-                               " key");
+        return Fail(error, "that is the root key: keep it offline and sign with the " +
+                               std::string(RoleName(role)) + " key");
     const auto good = list.KeysOf(role, UtcDate(std::time(nullptr)));
     if (std::find(good.begin(), good.end(), key) != good.end()) return true;
     const auto article = [](TRole r) { return r == TRole::Index || r == TRole::Offers ? "an " : "a "; };
-    return Fail(error, has ? std::string("that is ") + article(*has) + RoleName(*has) + " key, not " + article(role) +
-                                 RoleName(role) + " key"
+    return Fail(error, has ? std::string("that is ") + article(*has) + RoleName(*has) + " key, not " +
+                                 article(role) + RoleName(role) + " key"
                            : "key list " + std::to_string(list.Version) + " has no good " + RoleName(role) +
                                  " key of that name (revoked, expired or never listed)");
 }
@@ -317,9 +318,9 @@ bool ReadPem(const std::string& file, std::string* pem, std::string* error) {
 bool WriteKeyListFile(const std::string& folder, const TKeyList& list, const std::vector<std::string>& pems,
                       std::string* error) {
     const std::string text = WriteKeyList(list);
-    const std::string signature =
-        SignStatement(StatementOf({.Kind = TKind::Keys, .Name = KeyListName(list.Version), .Release = list.Version}, text),
-                      pems, error);
+    const std::string signature = SignStatement(
+        StatementOf({.Kind = TKind::Keys, .Name = KeyListName(list.Version), .Release = list.Version}, text),
+        pems, error);
     const fs::path file = fs::path(folder) / fs::path(KeyListName(list.Version)).filename();
     std::error_code problem;
     fs::create_directories(folder, problem);
@@ -368,11 +369,12 @@ bool InitKeys(const std::string& rootFile, const std::string& out, int days, std
            WriteKeyListFile((fs::path(out) / "keys").string(), list, {rootPem}, error);
 }
 
-bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey, int days,
-               std::string* error) {
+bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey,
+               int days, std::string* error) {
     TKeyList list;
     std::string rootPem, key;
-    if (!OpenLists(rootFile, lists, &list, &rootPem, error) || !WritePrivateKey(newKey, &key, error)) return false;
+    if (!OpenLists(rootFile, lists, &list, &rootPem, error) || !WritePrivateKey(newKey, &key, error))
+        return false;
     ++list.Version;
     std::vector<std::string> signers = {rootPem};
     if (role == TRole::Root) {
@@ -486,7 +488,8 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         fs::create_directories(archive.parent_path(), problem);
         if (problem)
             return Fail(error, "cannot make " + archive.parent_path().string() + ": " + problem.message());
-        if (!signedArchive(archive, {member, file.source, file.data}, {.Kind = TKind::File}, release.filesKey))
+        if (!signedArchive(archive, {member, file.source, file.data}, {.Kind = TKind::File},
+                           release.filesKey))
             return false;
         archiveBytes[key] = fs::file_size(archive);
         ++published->fileArchives;
@@ -498,7 +501,8 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         std::vector<std::string> lines;
         for (const TListed& line : lists[i]) {
             const TFile& file = line.fetch ? delivered.at(line.key) : installed[i].at(line.key);
-            lines.push_back(line.fetch ? InstallLine(file.name, file.digest, static_cast<long long>(archiveBytes.at(line.key)),
+            lines.push_back(line.fetch ? InstallLine(file.name, file.digest,
+                                                     static_cast<long long>(archiveBytes.at(line.key)),
                                                      file.id.Sha256, file.id.Size)
                                        : file.name + "=" + kNoDigest + "-");
         }
@@ -511,11 +515,12 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         const TBytesId id = BytesIdOf(bytes);
         packageLines.push_back(PackageRefLine(published->packages[i].name, id.Sha256, id.Size));
     }
-    if (!signedArchive(root / (std::string(kBaseName) + ".ufx"),
-                       {std::string(kBaseName) + ".ufp",
-                        {},
-                        SealIndex(IndexText(release, delivered, packageLines), IndexPassphrase(kBaseName)) + "\r\n"},
-                       {.Kind = TKind::Index}, release.indexKey))
+    if (!signedArchive(
+            root / (std::string(kBaseName) + ".ufx"),
+            {std::string(kBaseName) + ".ufp",
+             {},
+             SealIndex(IndexText(release, delivered, packageLines), IndexPassphrase(kBaseName)) + "\r\n"},
+            {.Kind = TKind::Index}, release.indexKey))
         return false;
 
     std::string probe(kProbeSize, '\0');
@@ -524,10 +529,12 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
         byte = static_cast<char>(random());
     // The news is shown to players: it is signed like every archive, with the news key.
     const std::string newsName = "news_" + std::string(kBaseName) + ".txt";
-    const std::string newsSignature = SignStatement(
-        StatementOf({.Kind = TKind::News, .Name = newsName, .Release = number}, news), {release.newsKey}, error);
+    const std::string newsSignature =
+        SignStatement(StatementOf({.Kind = TKind::News, .Name = newsName, .Release = number}, news),
+                      {release.newsKey}, error);
     if (newsSignature.empty() || !WriteFile(root / "test.sfp", probe, error) ||
-        !WriteFile(root / newsName, news, error) || !WriteFile(root / (newsName + ".sig"), newsSignature, error))
+        !WriteFile(root / newsName, news, error) ||
+        !WriteFile(root / (newsName + ".sig"), newsSignature, error))
         return false;
     ++published->signatures;
     // The key lists, for installations to catch up with the keys that signed all this.
@@ -541,7 +548,8 @@ bool PublishRelease(const TRelease& release, TPublished* published, std::string*
     return tree.MoveTo(target, error);
 }
 
-bool ResignIndex(const std::string& mirror, const std::string& indexKey, int expiresDays, std::string* error) {
+bool ResignIndex(const std::string& mirror, const std::string& indexKey, int expiresDays,
+                 std::string* error) {
     const auto keys = NewestKeyList((fs::path(mirror) / "keys").string(), error);
     if (!keys || !KeyServesRole(*keys, indexKey, TRole::Index, error)) return false;
     const std::string archive = (fs::path(mirror) / (std::string(kBaseName) + ".ufx")).string();
@@ -576,7 +584,7 @@ bool ResignIndex(const std::string& mirror, const std::string& indexKey, int exp
                                " days at most, not " + std::to_string(expiresDays));
     for (const std::string& line : ReleaseSection(release, ExpiryDate(expiresDays)))
         renewed.push_back(line);
-    return WriteSignedArchive(archive, {{member, {}, SealIndex(JoinLines(renewed), passphrase) + "\r\n"}},
-                              {.Kind = TKind::Index, .Name = std::string(kBaseName) + ".ufx", .Release = release},
-                              indexKey, error);
+    return WriteSignedArchive(
+        archive, {{member, {}, SealIndex(JoinLines(renewed), passphrase) + "\r\n"}},
+        {.Kind = TKind::Index, .Name = std::string(kBaseName) + ".ufx", .Release = release}, indexKey, error);
 }

@@ -23,13 +23,13 @@ struct TRelease {
     std::string folder;                       // the new program folder
     std::string version;                      // three digits, like every version
     std::string switches;
-    std::vector<std::string> links;   // mirror base addresses
-    std::vector<std::string> servers; // "host:port" of the account server
-    std::string keyLists;             // the folder of the key lists ("N.txt" and "N.txt.sig")
+    std::vector<std::string> links;          // mirror base addresses
+    std::vector<std::string> servers;        // "host:port" of the account server
+    std::string keyLists;                    // the folder of the key lists ("N.txt" and "N.txt.sig")
     std::string indexKey, filesKey, newsKey; // the roles' Ed25519 private keys, PEM
-    std::string news;                 // a news text file, or empty
-    std::string out;                  // the mirror tree's folder, made by the publisher
-    int expiresDays = 30;             // how long the index stays good
+    std::string news;                        // a news text file, or empty
+    std::string out;                         // the mirror tree's folder, made by the publisher
+    int expiresDays = 30;                    // how long the index stays good
 };
 
 struct TPublished {
@@ -70,8 +70,8 @@ bool KeyServesRole(const TKeyList& list, const std::string& pem, TRole role, std
 // `newKey` (for the root, signed by the old and the new) and `revoke` takes the role's keys
 // out, each writing the next key list into `lists`. Role keys are good for `days` days.
 bool InitKeys(const std::string& rootFile, const std::string& out, int days, std::string* error);
-bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey, int days,
-               std::string* error);
+bool RotateKey(const std::string& rootFile, const std::string& lists, TRole role, const std::string& newKey,
+               int days, std::string* error);
 bool RevokeKeys(const std::string& rootFile, const std::string& lists, TRole role, std::string* error);
 
 // A new private key in `file`, owner-only; an existing file is never replaced: losing a key

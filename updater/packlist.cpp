@@ -43,7 +43,8 @@ std::optional<TPackEntry> ParsePackEntry(const std::string& line) {
         std::string rest = entry.Value.substr(33, entry.Value.size() - 34);
         const auto count = [](const std::string& digits) -> long long {
             return !digits.empty() && digits.size() <= 15 &&
-                           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
+                           std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; })
                        ? std::stoll(digits)
                        : -1;
         };
@@ -97,6 +98,6 @@ std::string FileArchiveAddress(const std::string& server, const TPackEntry& entr
 
 std::string InstallLine(const std::string& name, const std::string& md5, long long archiveBytes,
                         const std::string& sha256, long long fileBytes) {
-    return name + "=" + md5 + " " + std::to_string(archiveBytes) + " " + sha256 + " " + std::to_string(fileBytes) +
-           "+";
+    return name + "=" + md5 + " " + std::to_string(archiveBytes) + " " + sha256 + " " +
+           std::to_string(fileBytes) + "+";
 }

@@ -157,7 +157,8 @@ bool PlaceFile(const std::string& staged, const std::string& target, std::string
         struct stat info {};
         ::stat(staged.c_str(), &info);
         ::unlink(moved.c_str());
-        const int fd = ::open(moved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 0777);
+        const int fd =
+            ::open(moved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 0777);
         bool ok = fd >= 0;
         for (size_t done = 0; ok && done < bytes.size();) {
             const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -243,8 +244,8 @@ TDownload TUpdateRun::Download(const std::string& address, const std::string& lo
 }
 
 TUpdateRun::TFetched TUpdateRun::FetchSigned(const std::string& address, const std::string& localName,
-                                             const TExpected& expected, long long maxBytes, long long expectedBytes,
-                                             TStatement* statement) {
+                                             const TExpected& expected, long long maxBytes,
+                                             long long expectedBytes, TStatement* statement) {
     const std::string file = Updates() + localName, signature = file + kSignatureSuffix;
     const auto fetched = [](TDownload result) {
         switch (result) {
@@ -265,7 +266,8 @@ TUpdateRun::TFetched TUpdateRun::FetchSigned(const std::string& address, const s
     };
     TFetched result = fetched(Download(address, localName, maxBytes, expectedBytes));
     if (result == TFetched::Done) {
-        result = fetched(Download(address + kSignatureSuffix, localName + kSignatureSuffix, kSignatureFileCap));
+        result =
+            fetched(Download(address + kSignatureSuffix, localName + kSignatureSuffix, kSignatureFileCap));
         // A mirror that serves a file without its signature serves what nobody vouches for.
         if (result != TFetched::Done && result != TFetched::Cancelled && result != TFetched::LocalError)
             result = TFetched::Untrusted;
@@ -297,7 +299,8 @@ bool TUpdateRun::OpenArchive(const std::string& localName, const std::string& fo
         view_.SetFileProgress(percent, 100);
         view_.KeepResponsive();
     };
-    return ExtractFromArchive(Updates() + localName, folder, mask, progress, errorBox) == TExtractResult::Extracted;
+    return ExtractFromArchive(Updates() + localName, folder, mask, progress, errorBox) ==
+           TExtractResult::Extracted;
 }
 
 void TUpdateRun::CheckForUpdates() {
@@ -360,7 +363,8 @@ bool TUpdateRun::FetchNews() {
         std::fprintf(stderr, "quibo.exe: news: %s\n", http_.LastError.c_str());
         return false;
     }
-    if (!http_.FetchOnce(Secrets().NewsAddress + kSignatureSuffix, signature, kSignatureFileCap)) Remove(signature);
+    if (!http_.FetchOnce(Secrets().NewsAddress + kSignatureSuffix, signature, kSignatureFileCap))
+        Remove(signature);
     return true;
 }
 
@@ -388,11 +392,11 @@ bool TUpdateRun::UpdateKeyList(const std::string& base) {
         const TDownload list = Download(base + "/" + name, local, kKeyListCap);
         if (list == TDownload::NotFound) return true;
         std::string data, signature, why = "cannot be fetched";
-        const bool fetched =
-            list == TDownload::Done &&
-            Download(base + "/" + name + kSignatureSuffix, local + kSignatureSuffix, kSignatureFileCap) ==
-                TDownload::Done &&
-            ReadFileText(Updates() + local, &data) && ReadFileText(Updates() + local + kSignatureSuffix, &signature);
+        const bool fetched = list == TDownload::Done &&
+                             Download(base + "/" + name + kSignatureSuffix, local + kSignatureSuffix,
+                                      kSignatureFileCap) == TDownload::Done &&
+                             ReadFileText(Updates() + local, &data) &&
+                             ReadFileText(Updates() + local + kSignatureSuffix, &signature);
         Remove(Updates() + local);
         Remove(Updates() + local + kSignatureSuffix);
         const auto next = fetched ? VerifyNextKeyList(Keys, data, signature, &why) : std::nullopt;
@@ -420,7 +424,8 @@ std::string TUpdateRun::ReleaseRefusal(const TStatement& statement) {
     const std::string today = TodayText();
     if (Index.Release <= 0 || statement.Release != Index.Release ||
         std::to_string(Index.Release) != Index.ServerVersion || !IsDate(Index.Expires)) {
-        std::fprintf(stderr, "quibo.exe: the index's release section is missing or does not match its statement\n");
+        std::fprintf(stderr,
+                     "quibo.exe: the index's release section is missing or does not match its statement\n");
         return "MSG_INDEXCORRUPT";
     }
     if (Index.Release < floor) {
@@ -455,8 +460,9 @@ void TUpdateRun::StartAsItIs(const std::string& detailKey) {
 
 bool TUpdateRun::FetchIndex() {
     TStatement statement;
-    const TFetched fetched = FetchSigned(UpdateBase + "/" + kIndexArchive, kIndexArchive,
-                                         {TKind::Index, kIndexArchive, {}, {}, {}, {}}, kIndexCap, 0, &statement);
+    const TFetched fetched =
+        FetchSigned(UpdateBase + "/" + kIndexArchive, kIndexArchive,
+                    {TKind::Index, kIndexArchive, {}, {}, {}, {}}, kIndexCap, 0, &statement);
     if (fetched != TFetched::Done && fetched != TFetched::Untrusted) {
         StopWithStatus("MSG_WARNERROR", "MSG_INDEXNOTFOUND");
         return false;
@@ -515,7 +521,8 @@ std::string TUpdateRun::ProbeServer(const std::string& address) {
     long long sum = 0;
     for (int round = 0; round < kProbeRounds; ++round) {
         const long long start = NowMs();
-        if (Download(address + "/" + kProbeFile, kProbeFile, kProbeCap, kProbeCap) != TDownload::Done) return "0";
+        if (Download(address + "/" + kProbeFile, kProbeFile, kProbeCap, kProbeCap) != TDownload::Done)
+            return "0";
         sum += NowMs() - start;
         view_.Wait(kProbePauseMs);
     }
@@ -573,11 +580,12 @@ bool TUpdateRun::ChooseServerAndFetch() {
     const std::vector<std::string> candidates = MirrorsFor({});
     for (size_t k = 0; wanted && k < candidates.size(); ++k) {
         TStatement statement;
-        const TFetched result =
-            FetchSigned(candidates[k] + PackageName, PackageName, expected, wanted->Size, wanted->Size, &statement);
-        if (result == TFetched::Done && (statement.Sha256 != wanted->Sha256 || statement.Size != wanted->Size)) {
-            std::fprintf(stderr, "quibo.exe: %s from %s is not the list the index names\n", PackageName.c_str(),
-                         candidates[k].c_str());
+        const TFetched result = FetchSigned(candidates[k] + PackageName, PackageName, expected, wanted->Size,
+                                            wanted->Size, &statement);
+        if (result == TFetched::Done &&
+            (statement.Sha256 != wanted->Sha256 || statement.Size != wanted->Size)) {
+            std::fprintf(stderr, "quibo.exe: %s from %s is not the list the index names\n",
+                         PackageName.c_str(), candidates[k].c_str());
             Remove(Updates() + PackageName);
             Drop(candidates[k]);
             continue;
@@ -610,8 +618,9 @@ bool TUpdateRun::ChooseServerAndFetch() {
 bool TUpdateRun::SelfCheck(std::vector<TPackEntry>& entries, bool* selfReplace, std::string* selfSha256) {
     *selfReplace = false;
     // The updater by its exact name in the program folder, nothing that merely contains it.
-    auto self = std::find_if(entries.begin(), entries.end(),
-                             [](const TPackEntry& e) { return e.Folder.empty() && e.FileName == kUpdaterFile; });
+    auto self = std::find_if(entries.begin(), entries.end(), [](const TPackEntry& e) {
+        return e.Folder.empty() && e.FileName == kUpdaterFile;
+    });
     if (self == entries.end() || self->Operation != TPackOperation::Install) return true;
     const std::string copy = folder_ + "quibo.tmp";
     std::error_code error;
@@ -708,8 +717,8 @@ bool TUpdateRun::InstallPackList() {
             const fs::file_status status = fs::symlink_status(file, error);
             if (!file.empty() && !error && status.type() != fs::file_type::directory) {
                 if (status.type() == fs::file_type::regular)
-                    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                                    error);
+                    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                                    fs::perm_options::add, error);
                 Remove(file);
             }
         }
@@ -772,7 +781,8 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         for (const auto& item : fs::directory_iterator(staging, error))
             if (item.is_regular_file(error)) staged = item.path().string();
         const auto bytes = staged.empty() ? std::nullopt : FileBytesId(staged);
-        if (!bytes || bytes->Sha256 != entry.Sha256 || bytes->Size != entry.FileBytes || FileDigest(staged) != digest) {
+        if (!bytes || bytes->Sha256 != entry.Sha256 || bytes->Size != entry.FileBytes ||
+            FileDigest(staged) != digest) {
             std::fprintf(stderr, "quibo.exe: %s from %s is not the file the package list names\n",
                          entry.Name.c_str(), mirror.c_str());
             Drop(mirror);
@@ -785,7 +795,8 @@ TUpdateRun::TFileResult TUpdateRun::InstallFile(const TPackEntry& entry, const s
         const bool replaces = !installed.empty() && fs::exists(fs::symlink_status(installed, error)) &&
                               !fs::is_directory(fs::symlink_status(installed, error)) &&
                               fs::path(installed).parent_path() == fs::path(folder).parent_path();
-        const fs::path target = replaces ? fs::path(installed) : fs::path(folder) / fs::path(staged).filename();
+        const fs::path target =
+            replaces ? fs::path(installed) : fs::path(folder) / fs::path(staged).filename();
         KeepRunPermission(staged, installed);
         std::string why;
         if (!PlaceFile(staged, target.string(), &why)) {
@@ -888,10 +899,10 @@ void TUpdateRun::RunPackageMode() {
     // "<this installation's key, reversed>_<package number>.zqx", as the game asks for it.
     const std::string localKey = LocalKeyFor(folder_);
     const std::string mine = AsciiLower(std::string(localKey.rbegin(), localKey.rend())) + "_";
-    const std::string number = name.size() > mine.size() + 4 && name.compare(0, mine.size(), mine) == 0 &&
-                                       name.ends_with(".zqx")
-                                   ? name.substr(mine.size(), name.size() - mine.size() - 4)
-                                   : std::string();
+    const std::string number =
+        name.size() > mine.size() + 4 && name.compare(0, mine.size(), mine) == 0 && name.ends_with(".zqx")
+            ? name.substr(mine.size(), name.size() - mine.size() - 4)
+            : std::string();
     if (!PlainFileName(name) || number.empty() || number.size() > 9 ||
         number.find_first_not_of("0123456789") != std::string::npos) {
         std::fprintf(stderr, "quibo.exe: refused package name: %s\n", PackageFile.c_str());

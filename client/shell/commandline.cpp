@@ -3,7 +3,6 @@
 #include "cipher.h"
 #include "text.h"
 
-
 void ParseClientArgument(const std::string& argument, TAES_TCP_PARAMS& params) {
     std::string rest = argument;
     std::string left = CutToken(rest, '|');

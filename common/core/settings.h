@@ -16,8 +16,8 @@ struct TSecrets {
     std::string IndexPassphraseSuffix; // update index: base name + this suffix
     std::string MirrorUser;            // HTTP mirrors, Basic authentication
     std::string MirrorPassword;
-    std::string UpdateBase;       // where the update index is fetched, without a trailing "/"
-    std::string NewsAddress;      // the news text fetched before the index
+    std::string UpdateBase;  // where the update index is fetched, without a trailing "/"
+    std::string NewsAddress; // the news text fetched before the index
     // 32 bytes: the Ed25519 root key the updater trusts first; it signs the key list that names
     // the keys of every published file. "ReleasePublicKey", its older name, sets it too.
     std::string RootPublicKey;

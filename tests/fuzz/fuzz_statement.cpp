@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (TRole role : {TRole::Index, TRole::Files, TRole::News, TRole::Offers})
         keys.Keys.push_back({role, std::string(32, static_cast<char>(role)), "2099-12-31"});
     if (const auto statement = ReadStatement(text)) {
-        const TExpected expected{statement->Kind, statement->Name, statement->Release, statement->From,
-                                 statement->Installation, statement->Package};
-        if (VerifySigned(keys, "2026-01-01", expected, {statement->Sha256, statement->Size}, text)) std::abort();
+        const TExpected expected{statement->Kind, statement->Name,         statement->Release,
+                                 statement->From, statement->Installation, statement->Package};
+        if (VerifySigned(keys, "2026-01-01", expected, {statement->Sha256, statement->Size}, text))
+            std::abort();
     }
     if (VerifyNextKeyList(keys, text, text)) std::abort();
     if (const auto list = ReadKeyList(text)) {

@@ -249,8 +249,8 @@ TEST_F(Release, TheMirrorTreeReadsBackWithTheUpdatersReaders) {
     const TBytesId listId = BytesIdOf(ReadAll(out / "upquibo101_102.vpx"));
     expectedIndex.insert(expectedIndex.end(),
                          {"[SERVERS]", "jogo.exemplo.br:7770", "[PACKAGES]",
-                          "upquibo101_102.vpx=" + listId.Sha256 + " " + std::to_string(listId.Size), "[RELEASE]",
-                          "102", UtcDate(std::time(nullptr) + 30 * 86400)});
+                          "upquibo101_102.vpx=" + listId.Sha256 + " " + std::to_string(listId.Size),
+                          "[RELEASE]", "102", UtcDate(std::time(nullptr) + 30 * 86400)});
     EXPECT_EQ(*lines, expectedIndex);
     TUpdateIndex index;
     ASSERT_EQ(ParseIndex(*lines, index), TIndexProblem::None);
@@ -316,10 +316,11 @@ TEST_F(Release, EveryFileIsSignedByItsRolesKeyForWhatItIs) {
     for (const auto& [name, bytes] : Tree(out)) {
         if (name.ends_with(".sig") || name == "test.sfp" || name.starts_with("keys/")) continue;
         ++signedFiles;
-        const TExpected expected = name == "quibo.ufx"            ? TExpected{TKind::Index, name, 102}
-                                   : name == "news_quibo.txt"     ? TExpected{TKind::News, name, 102}
-                                   : name == "upquibo101_102.vpx" ? TExpected{TKind::PackList, name, 102, "101"}
-                                                                  : TExpected{TKind::File, name, 102};
+        const TExpected expected = name == "quibo.ufx"        ? TExpected{TKind::Index, name, 102}
+                                   : name == "news_quibo.txt" ? TExpected{TKind::News, name, 102}
+                                   : name == "upquibo101_102.vpx"
+                                       ? TExpected{TKind::PackList, name, 102, "101"}
+                                       : TExpected{TKind::File, name, 102};
         EXPECT_TRUE(Verified(out / name, expected)) << name;
         // Another kind, name, release or step, or other bytes: refused.
         for (TExpected other : {expected, expected, expected, expected}) {
@@ -371,12 +372,13 @@ TEST_F(Release, TheIndexExpiryIsSetAndRenewed) {
              {Key("files"), "45", "that is a files key, not an index key"},
              {rootKey.string(), "45", "that is the root key"},
              {Key("index"), "61", "60 days at most"}}) {
-        const ProcessResult r = Pack({"resign", "--mirror", out.string(), "--index-key", key, "--expires", days});
+        const ProcessResult r =
+            Pack({"resign", "--mirror", out.string(), "--index-key", key, "--expires", days});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
     }
-    ASSERT_TRUE(
-        Succeeded(Pack({"resign", "--mirror", out.string(), "--index-key", Key("index"), "--expires", "45"})));
+    ASSERT_TRUE(Succeeded(
+        Pack({"resign", "--mirror", out.string(), "--index-key", Key("index"), "--expires", "45"})));
     const TUpdateIndex renewed = index();
     EXPECT_EQ(renewed.Expires, UtcDate(std::time(nullptr) + 45 * 86400));
     EXPECT_EQ(renewed.Release, 102);
@@ -467,10 +469,12 @@ TEST_F(Release, BadInputWritesNothing) {
         {"a port in words", set("--servers", "jogo:porta"), 2, "HOST:PORT"},
         {"an unknown option", set("--verbose", "1"), 2, "unknown option '--verbose'"},
         {"a missing key", set("--index-key", (root / "nowhere.pem").string()), 1, "cannot sign with"},
-        {"a key list for a key", set("--files-key", (online / "keys" / "1.txt").string()), 1, "not an Ed25519"},
+        {"a key list for a key", set("--files-key", (online / "keys" / "1.txt").string()), 1,
+         "not an Ed25519"},
         {"the root key", set("--index-key", rootKey.string()), 1, "that is the root key"},
         {"a key of another role", set("--news-key", Key("files")), 1, "that is a files key, not a news key"},
-        {"a key no list names", set("--files-key", (root / "stray.pem").string()), 1, "has no good files key"},
+        {"a key no list names", set("--files-key", (root / "stray.pem").string()), 1,
+         "has no good files key"},
         {"no key lists", set("--keys", (root / "nowhere").string()), 1, "holds no key list"},
         {"an index good for longer than the keys allow", set("--expires", "61"), 1, "60 days at most"},
         {"a missing news file", set("--news", (root / "nowhere.txt").string()), 1, "nowhere.txt"},
@@ -519,8 +523,8 @@ TEST_F(Release, BadInputWritesNothing) {
 // The keys: the root apart from the online keys, every key owner-only and never written over,
 // each rotation or revocation the next key list, chained to the one before.
 TEST_F(Release, KeysAreMadeRotatedAndRevoked) {
-    for (const fs::path& file : {rootKey, online / "index.pem", online / "files.pem", online / "news.pem",
-                                 online / "offers.pem"}) {
+    for (const fs::path& file :
+         {rootKey, online / "index.pem", online / "files.pem", online / "news.pem", online / "offers.pem"}) {
         struct stat info {};
         ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
@@ -540,16 +544,18 @@ TEST_F(Release, KeysAreMadeRotatedAndRevoked) {
     } refused[] = {
         {{"keys", "init", "--root", (root / "two" / "root.pem").string(), "--out", (root / "two").string()},
          "away from the other keys"},
-        {{"keys", "init", "--root", (root / "mirror-tree" / "root.pem").string(), "--out", (root / "three").string()},
+        {{"keys", "init", "--root", (root / "mirror-tree" / "root.pem").string(), "--out",
+          (root / "three").string()},
          "away from the other keys"},
         {{"keys", "init", "--root", rootKey.string(), "--out", (root / "four").string()}, "already exists"},
-        {{"keys", "rotate", "--root", Key("index"), "--keys", (online / "keys").string(), "--role", "index", "--out",
-          (root / "x.pem").string()},
+        {{"keys", "rotate", "--root", Key("index"), "--keys", (online / "keys").string(), "--role", "index",
+          "--out", (root / "x.pem").string()},
          "is not a root key"},
-        {{"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role", "index",
-          "--out", Key("files")},
+        {{"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
+          "index", "--out", Key("files")},
          "already exists"},
-        {{"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role", "root"},
+        {{"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
+          "root"},
          "never revoked"},
     };
     for (const auto& c : refused) {
@@ -558,8 +564,8 @@ TEST_F(Release, KeysAreMadeRotatedAndRevoked) {
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(root / "x.pem"));
-    EXPECT_EQ(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
-                    "boss", "--out", (root / "x.pem").string()})
+    EXPECT_EQ(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                    "--role", "boss", "--out", (root / "x.pem").string()})
                   .exitCode,
               2);
 
@@ -569,21 +575,24 @@ TEST_F(Release, KeysAreMadeRotatedAndRevoked) {
         EXPECT_TRUE(list) << error;
         return list ? *list : TKeyList{};
     };
-    ASSERT_TRUE(Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
-                                "--role", "index", "--out", (root / "index2.pem").string()})));
+    ASSERT_TRUE(
+        Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                        "--role", "index", "--out", (root / "index2.pem").string()})));
     EXPECT_EQ(newest().Version, 2);
     EXPECT_EQ(newest().RoleOf(PublicKeyOfPem(ReadAll(root / "index2.pem"))), TRole::Index);
     EXPECT_FALSE(newest().RoleOf(PublicKeyOfPem(ReadAll(online / "index.pem"))));
-    ASSERT_TRUE(Succeeded(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(),
-                                "--role", "news"})));
+    ASSERT_TRUE(Succeeded(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys",
+                                (online / "keys").string(), "--role", "news"})));
     EXPECT_TRUE(newest().KeysOf(TRole::News, UtcDate(std::time(nullptr))).empty());
-    ASSERT_TRUE(Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
-                                "--role", "root", "--out", (root / "offline" / "root2.pem").string()})));
+    ASSERT_TRUE(
+        Succeeded(Pack({"keys", "rotate", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                        "--role", "root", "--out", (root / "offline" / "root2.pem").string()})));
     EXPECT_EQ(newest().Version, 4);
-    EXPECT_EQ(newest().Roots, std::vector<std::string>{PublicKeyOfPem(ReadAll(root / "offline" / "root2.pem"))});
+    EXPECT_EQ(newest().Roots,
+              std::vector<std::string>{PublicKeyOfPem(ReadAll(root / "offline" / "root2.pem"))});
     // The old root signs no further list.
-    EXPECT_EQ(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(), "--role",
-                    "offers"})
+    EXPECT_EQ(Pack({"keys", "revoke", "--root", rootKey.string(), "--keys", (online / "keys").string(),
+                    "--role", "offers"})
                   .exitCode,
               1);
     EXPECT_EQ(newest().Version, 4);
@@ -595,8 +604,8 @@ TEST_F(Release, AnOfferedPackageIsASignedArchiveOfIt) {
                                 "7", "--name", "Pacote 7", "--categories", "1", "--out", package.string()})));
     const std::string installation(32, 'C');
     const auto offerWith = [&](const fs::path& out, const std::string& key) {
-        return Pack({"offer", "--package", package.string(), "--out", out.string(), "--installation", installation,
-                     "--keys", (online / "keys").string(), "--offers-key", key});
+        return Pack({"offer", "--package", package.string(), "--out", out.string(), "--installation",
+                     installation, "--keys", (online / "keys").string(), "--offers-key", key});
     };
     ASSERT_TRUE(Succeeded(offerWith(offer, Key("offers"))));
     EXPECT_EQ(MemberOf(offer, "package.zqp"), ReadAll(package));

@@ -36,7 +36,8 @@ class Attacks : public UpdateFixture {
         const long long archive = static_cast<long long>(fs::file_size(tree / "quibo" / "_quibo.vll"));
         const TBytesId id = BytesIdOf(bytes);
         Resign("upquibo101_102.vpx",
-               {{"packlist.102", "", InstallLine("quibo.vll", MD5Hex(bytes), archive, id.Sha256, id.Size) + "\r\n" + extra}},
+               {{"packlist.102", "",
+                 InstallLine("quibo.vll", MD5Hex(bytes), archive, id.Sha256, id.Size) + "\r\n" + extra}},
                key);
         BindList("upquibo101_102.vpx");
         Sign("quibo.ufx", indexKey);
@@ -56,21 +57,24 @@ TEST_F(Attacks, EachAttackEndsClearlyAndAnHonestMirrorThenUpdates) {
         bool startsAsItIs;  // the game starts without the update
     } cases[] = {
         {"arbitrary install: a file archive of the attacker's own",
-         [](Attacks& a, TMirror&, auto&) { a.FileArchive("quibo/_quibo.vll", "quibo.vll", "evil", a.Stranger()); },
+         [](Attacks& a, TMirror&, auto&) {
+             a.FileArchive("quibo/_quibo.vll", "quibo.vll", "evil", a.Stranger());
+         },
          "atualização inválida!", false},
-        {"endless data: an index without end",
-         [](Attacks&, TMirror& m, auto&) { m.Endless("/quibo.ufx"); }, "índice não encontrado!", false},
+        {"endless data: an index without end", [](Attacks&, TMirror& m, auto&) { m.Endless("/quibo.ufx"); },
+         "índice não encontrado!", false},
         {"extraneous dependencies: a package list that adds a file",
          [](Attacks& a, TMirror&, auto&) {
              const std::string list = ReadAll(a.tree / "upquibo101_102.vpx");
              const TBytesId id = BytesIdOf("evil");
-             a.Resign("upquibo101_102.vpx",
-                      {{"packlist.102", "",
-                        InstallLine("quibo.vll", MD5Hex("the client 102"),
-                                    static_cast<long long>(fs::file_size(a.tree / "quibo" / "_quibo.vll")),
-                                    Sha256Hex("the client 102"), 14) +
-                            "\r\n" + InstallLine("evil.so", MD5Hex("evil"), 200, id.Sha256, id.Size) + "\r\n"}},
-                      a.Stranger());
+             a.Resign(
+                 "upquibo101_102.vpx",
+                 {{"packlist.102", "",
+                   InstallLine("quibo.vll", MD5Hex("the client 102"),
+                               static_cast<long long>(fs::file_size(a.tree / "quibo" / "_quibo.vll")),
+                               Sha256Hex("the client 102"), 14) +
+                       "\r\n" + InstallLine("evil.so", MD5Hex("evil"), 200, id.Sha256, id.Size) + "\r\n"}},
+                 a.Stranger());
          },
          "o arquivo não existe no(s) Servidor(es)!", false},
         {"fast-forward: an index of release 999",
@@ -83,7 +87,9 @@ TEST_F(Attacks, EachAttackEndsClearlyAndAnHonestMirrorThenUpdates) {
          },
          "erro: índice em formato inválido!", false},
         {"indefinite freeze: an index kept past its expiry",
-         [](Attacks&, TMirror&, auto& run) { run->Today = [] { return UtcDate(std::time(nullptr) + 31 * 86400); }; },
+         [](Attacks&, TMirror&, auto& run) {
+             run->Today = [] { return UtcDate(std::time(nullptr) + 31 * 86400); };
+         },
          "o jogo começa sem atualizar!", true},
         {"mix-and-match: another publication's list for this step",
          [](Attacks& a, TMirror&, auto&) {
@@ -92,17 +98,18 @@ TEST_F(Attacks, EachAttackEndsClearlyAndAnHonestMirrorThenUpdates) {
              const TBytesId id = BytesIdOf("the client 100");
              a.Resign("upquibo101_102.vpx",
                       {{"packlist.102", "",
-                        InstallLine("quibo.vll", MD5Hex("the client 100"), archive, id.Sha256, id.Size) + "\r\n"}});
+                        InstallLine("quibo.vll", MD5Hex("the client 100"), archive, id.Sha256, id.Size) +
+                            "\r\n"}});
          },
          "o arquivo não existe no(s) Servidor(es)!", false},
         {"mix-and-match: the list of another step (100 to 102) for this one",
          [](Attacks& a, TMirror&, auto&) {
              std::string error;
-             ASSERT_TRUE(WriteSignedArchive((a.tree / "upquibo101_102.vpx").string(),
-                                            {{"packlist.102", "", std::string("quibo.vll=0+\r\n")}},
-                                            {.Kind = TKind::PackList, .Name = "upquibo101_102.vpx", .Release = 102,
-                                             .From = "100"},
-                                            a.keys[TRole::Files], &error));
+             ASSERT_TRUE(WriteSignedArchive(
+                 (a.tree / "upquibo101_102.vpx").string(),
+                 {{"packlist.102", "", std::string("quibo.vll=0+\r\n")}},
+                 {.Kind = TKind::PackList, .Name = "upquibo101_102.vpx", .Release = 102, .From = "100"},
+                 a.keys[TRole::Files], &error));
              a.BindList("upquibo101_102.vpx");
          },
          "o arquivo não existe no(s) Servidor(es)!", false},
@@ -110,22 +117,24 @@ TEST_F(Attacks, EachAttackEndsClearlyAndAnHonestMirrorThenUpdates) {
          [](Attacks& a, TMirror&, auto&) { WriteAll(a.program / "release.dat", "103"); },
          "o jogo começa sem atualizar!", true},
         {"key compromise: an index signed by a key the list does not name",
-         [](Attacks& a, TMirror&, auto&) { a.Sign("quibo.ufx", a.Stranger()); }, "erro: índice em formato inválido!",
-         false},
+         [](Attacks& a, TMirror&, auto&) { a.Sign("quibo.ufx", a.Stranger()); },
+         "erro: índice em formato inválido!", false},
         {"wrong software: another program's signed archive under the client's name",
          [](Attacks& a, TMirror&, auto&) {
              std::string error, archive;
              ZipToMemory({{"quibo.vll", "", std::string("the helper 102")}}, &archive, &error);
              WriteAll(a.tree / "quibo" / "_quibo.vll", archive);
-             WriteAll(a.tree / "quibo" / "_quibo.vll.sig",
-                      SignStatement(StatementOf({.Kind = TKind::File, .Name = "quibo/_quibo.vau", .Release = 102},
-                                                archive),
-                                    {a.keys[TRole::Files]}));
+             WriteAll(
+                 a.tree / "quibo" / "_quibo.vll.sig",
+                 SignStatement(
+                     StatementOf({.Kind = TKind::File, .Name = "quibo/_quibo.vau", .Release = 102}, archive),
+                     {a.keys[TRole::Files]}));
          },
          "atualização inválida!", false},
         {"wrong software: a signed news text served as the index",
          [](Attacks& a, TMirror&, auto&) {
-             fs::copy_file(a.tree / "news_quibo.txt", a.tree / "quibo.ufx", fs::copy_options::overwrite_existing);
+             fs::copy_file(a.tree / "news_quibo.txt", a.tree / "quibo.ufx",
+                           fs::copy_options::overwrite_existing);
              fs::copy_file(a.tree / "news_quibo.txt.sig", a.tree / "quibo.ufx.sig",
                            fs::copy_options::overwrite_existing);
          },
@@ -178,9 +187,8 @@ TEST_F(Attacks, NoMirrorCanHoldTheUpdateBack) {
              fs::copy_file(a.tree / "news_quibo.txt.sig", a.tree / "upquibo101_102.vpx.sig",
                            fs::copy_options::overwrite_existing);
          }},
-        {"slow retrieval: the package list sent just above the floor", [](Attacks&, TMirror& m) {
-             m.Trickle("/upquibo101_102.vpx");
-         }},
+        {"slow retrieval: the package list sent just above the floor",
+         [](Attacks&, TMirror& m) { m.Trickle("/upquibo101_102.vpx"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attack);
@@ -223,13 +231,15 @@ TEST_F(Attacks, KeysRotateAndEveryInstallationCatchesUp) {
     };
     const auto publishLists = [&] {
         for (const auto& item : fs::directory_iterator(KeyLists()))
-            fs::copy_file(item.path(), tree / "keys" / item.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(item.path(), tree / "keys" / item.path().filename(),
+                          fs::copy_options::overwrite_existing);
     };
     EXPECT_EQ(update("under key list 1"), 1);
     const std::string kept = ReadAll(root / "program" / "keylist.dat");
 
     std::string error;
-    ASSERT_TRUE(RotateKey(RootFile(), KeyLists(), TRole::Index, (root / "index2.pem").string(), 365, &error)) << error;
+    ASSERT_TRUE(RotateKey(RootFile(), KeyLists(), TRole::Index, (root / "index2.pem").string(), 365, &error))
+        << error;
     publishLists();
     // The index as the old key signs it: refused once the installation has key list 2.
     Reinstall();
@@ -243,7 +253,8 @@ TEST_F(Attacks, KeysRotateAndEveryInstallationCatchesUp) {
     Sign("quibo.ufx", ReadAll(root / "index2.pem"));
     EXPECT_EQ(update("the index signed by the new index key"), 2);
 
-    ASSERT_TRUE(RotateKey(RootFile(), KeyLists(), TRole::Root, (root / "offline" / "root2.pem").string(), 365, &error))
+    ASSERT_TRUE(RotateKey(RootFile(), KeyLists(), TRole::Root, (root / "offline" / "root2.pem").string(), 365,
+                          &error))
         << error;
     publishLists();
     EXPECT_EQ(update("after the root's rotation"), 3);
@@ -259,7 +270,8 @@ TEST_F(Attacks, KeysRotateAndEveryInstallationCatchesUp) {
     const std::string text = WriteKeyList(four);
     WriteAll(tree / "keys" / "4.txt", text);
     WriteAll(tree / "keys" / "4.txt.sig",
-             SignStatement(StatementOf({.Kind = TKind::Keys, .Name = "keys/4.txt", .Release = 4}, text), {rootPem}));
+             SignStatement(StatementOf({.Kind = TKind::Keys, .Name = "keys/4.txt", .Release = 4}, text),
+                           {rootPem}));
     Reinstall();
     view = {};
     auto run = Run(mirror);
@@ -288,7 +300,7 @@ TEST_F(Attacks, AStolenOnlineKeyChangesNoProgramFile) {
         run->CheckForUpdates();
         EXPECT_FALSE(run->LaunchPending);
         EXPECT_EQ(view.detail, stolen == TRole::Index ? "o arquivo não existe no(s) Servidor(es)!"
-                                                       : "erro: índice em formato inválido!");
+                                                      : "erro: índice em formato inválido!");
         ExpectNothingInstalled();
     }
     // The index key revoked: the index it signed is refused, though nothing else changed.

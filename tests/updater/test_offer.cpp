@@ -113,8 +113,9 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
     // The keys, made as an operator makes them; the installation trusts the root's public
     // half, and the offers' web folder serves the key list beside the packages.
     fs::create_directories(root / "offline");
-    const ProcessResult keys = RunProcess({QUIBO_PACK, "keys", "init", "--root", (root / "offline" / "root.pem").string(),
-                                           "--out", (root / "online").string()});
+    const ProcessResult keys =
+        RunProcess({QUIBO_PACK, "keys", "init", "--root", (root / "offline" / "root.pem").string(), "--out",
+                    (root / "online").string()});
     ASSERT_EQ(keys.exitCode, 0) << keys.err;
     const std::string publicKey = keys.out.substr(keys.out.find("RootPublicKey=hex:") + 18, 64);
     fs::create_directories(offers);
@@ -250,8 +251,8 @@ TEST(Offer, TheServersPackageReachesThePlayersGameThroughTheUpdater) {
                                               "--out",         tree.string()});
     ASSERT_EQ(release.exitCode, 0) << release.err;
     Write(program / "secrets.cfg",
-          "RootPublicKey=hex:" + publicKey + "\nNewsAddress=" + mirror.Base() + "/news_quibo.txt\nUpdateBase=" +
-              mirror.Base() + "\n",
+          "RootPublicKey=hex:" + publicKey + "\nNewsAddress=" + mirror.Base() +
+              "/news_quibo.txt\nUpdateBase=" + mirror.Base() + "\n",
           fs::perms(0600));
 
     // The player starts the updater and says yes: the new database comes, the installation

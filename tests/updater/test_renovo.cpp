@@ -89,9 +89,10 @@ TEST_F(Renovo, TheNewUpdaterTakesThePlaceOfTheOld) {
     fs::remove(folder / "started.txt");
     Updater(folder / "patch" / "quibo.exe", "new");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunHelper(named, Ended(),
-                        [] { EXPECT_TRUE(Within(5, [] { return TopWindow() == "Form Main"; })) << TopWindow(); }),
-              0);
+    EXPECT_EQ(
+        RunHelper(named, Ended(),
+                  [] { EXPECT_TRUE(Within(5, [] { return TopWindow() == "Form Main"; })) << TopWindow(); }),
+        0);
     EXPECT_GE(std::chrono::steady_clock::now() - started,
               std::chrono::milliseconds(2900)); // one look, 3 s on
     EXPECT_FALSE(fs::exists(folder / "patch" / "quibo.exe"));
@@ -123,12 +124,14 @@ TEST_F(Renovo, ItWaitsForTheUpdaterAndSaysSoAfterTheTenthLook) {
         execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
         _exit(127);
     }
-    EXPECT_EQ(RunHelper(Sha256Hex(ReadAll(folder / "patch" / "quibo.exe")), stuck, [] {
-                  EXPECT_TRUE(Within(40, [] { return TopWindow() == "quibo"; })) << TopWindow();
-                  // The box takes the keyboard as soon as the window manager has put it up.
-                  EXPECT_TRUE(Within(5, [] { return ActiveWindow() == "quibo"; })) << ActiveWindow();
-                  EXPECT_TRUE(PressUntil("Return", [] { return TopWindow() != "quibo"; }));
-              }),
+    EXPECT_EQ(RunHelper(Sha256Hex(ReadAll(folder / "patch" / "quibo.exe")), stuck,
+                        [] {
+                            EXPECT_TRUE(Within(40, [] { return TopWindow() == "quibo"; })) << TopWindow();
+                            // The box takes the keyboard as soon as the window manager has put it up.
+                            EXPECT_TRUE(Within(5, [] { return ActiveWindow() == "quibo"; }))
+                                << ActiveWindow();
+                            EXPECT_TRUE(PressUntil("Return", [] { return TopWindow() != "quibo"; }));
+                        }),
               0);
     EXPECT_NE(ReadAll(folder / "quibo.exe").find("old"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "patch" / "quibo.exe"));

@@ -93,7 +93,8 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
 
     TMirror slow(tree, 150), fast(tree, 5);
     fs::create_directories(root / "offline");
-    Pack({"keys", "init", "--root", (root / "offline" / "root.pem").string(), "--out", (root / "online").string()});
+    Pack({"keys", "init", "--root", (root / "offline" / "root.pem").string(), "--out",
+          (root / "online").string()});
     std::string error;
     const auto keys = NewestKeyList((root / "online" / "keys").string(), &error);
     ASSERT_TRUE(keys) << error;
@@ -194,8 +195,8 @@ TEST(SelfUpdate, APlayersUpdateFromTheQuestionToTheClient) {
     EXPECT_EQ(installed["web_news.txt"], ReadAll(tree / "news_quibo.txt"));
     // The client has used its database by now, and written its log.
     EXPECT_FALSE(installed["release.dat"].empty()); // the release it took, kept against a replay
-    for (const char* own :
-         {"news.txt", "web_news.txt", "release.dat", "keylist.dat", "secrets.cfg", "quibo.log", "database/qzd.fdb"})
+    for (const char* own : {"news.txt", "web_news.txt", "release.dat", "keylist.dat", "secrets.cfg",
+                            "quibo.log", "database/qzd.fdb"})
         installed.erase(own);
     expected.erase("database/qzd.fdb");
     EXPECT_EQ(installed.size(), expected.size());

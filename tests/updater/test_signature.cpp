@@ -216,7 +216,8 @@ TEST_F(Signatures, AStatementVouchesOnlyForWhatItSays) {
         {"another step", with(expected, [](auto& e) { e.From = "100"; }), data, good, today},
         {"other bytes", expected, data + "x", good, today},
         {"the day after the key's last", expected, data, good, "2030-02-01"},
-        {"signed by a key of another role", expected, data, SignStatement(statement, {pems[TRole::Index]}), today},
+        {"signed by a key of another role", expected, data, SignStatement(statement, {pems[TRole::Index]}),
+         today},
         {"signed by the root", expected, data, SignStatement(statement, {pems[TRole::Root]}), today},
         {"a statement changed after signing", expected, data, edit("release=102", "release=0102"), today},
         {"a field added", expected, data, edit("size=", "serial=1\nsize="), today},
@@ -232,7 +233,8 @@ TEST_F(Signatures, AStatementVouchesOnlyForWhatItSays) {
     };
     for (const auto& c : cases) {
         std::string why;
-        EXPECT_FALSE(VerifySigned(keys, c.today, c.expected, BytesIdOf(c.data), c.signatureFile, &why)) << c.what;
+        EXPECT_FALSE(VerifySigned(keys, c.today, c.expected, BytesIdOf(c.data), c.signatureFile, &why))
+            << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
     }
 }
@@ -250,9 +252,9 @@ TEST_F(Signatures, AKeyListFollowsOnlyFromItsRoots) {
     const auto listFile = [](const TKeyList& list, const std::vector<std::string>& signers) {
         const std::string text = WriteKeyList(list);
         return std::pair{text, SignStatement(StatementOf({.Kind = TKind::Keys,
-                                                         .Name = KeyListName(list.Version),
-                                                         .Release = list.Version},
-                                                        text),
+                                                          .Name = KeyListName(list.Version),
+                                                          .Release = list.Version},
+                                                         text),
                                              signers)};
     };
     const TKeyList shipped = ShippedKeyList(oldPublic);
@@ -281,15 +283,17 @@ TEST_F(Signatures, AKeyListFollowsOnlyFromItsRoots) {
     for (const auto& c : cases)
         EXPECT_EQ(VerifyNextKeyList(*first, c.file.first, c.file.second).has_value(), c.follows) << c.what;
 
-    const std::string header = "quibo key list\nversion=1\nindex-days=60\nroot=" + HexText(oldPublic, false) + "\n";
-    for (const std::string& text : std::vector<std::string>{header + "boss=" + HexText(otherPublic, false) + " 2030-01-01\n",
-                                    header + "index=" + HexText(otherPublic, false) + " 2030-02-30\n",
-                                    header + "index=" + HexText(otherPublic, false) + "\n",
-                                    header + "root=" + HexText(otherPublic, false) + " 2030-01-01\n",
-                                    header + "index=abc 2030-01-01\n",
-                                    "quibo key list\nversion=0\nindex-days=60\nroot=" + HexText(oldPublic, false),
-                                    "quibo key list\nindex-days=60\nversion=1\nroot=" + HexText(oldPublic, false),
-                                    "quibo key list\nversion=1\nindex-days=60\n", ""})
+    const std::string header =
+        "quibo key list\nversion=1\nindex-days=60\nroot=" + HexText(oldPublic, false) + "\n";
+    for (const std::string& text : std::vector<std::string>{
+             header + "boss=" + HexText(otherPublic, false) + " 2030-01-01\n",
+             header + "index=" + HexText(otherPublic, false) + " 2030-02-30\n",
+             header + "index=" + HexText(otherPublic, false) + "\n",
+             header + "root=" + HexText(otherPublic, false) + " 2030-01-01\n",
+             header + "index=abc 2030-01-01\n",
+             "quibo key list\nversion=0\nindex-days=60\nroot=" + HexText(oldPublic, false),
+             "quibo key list\nindex-days=60\nversion=1\nroot=" + HexText(oldPublic, false),
+             "quibo key list\nversion=1\nindex-days=60\n", ""})
         EXPECT_FALSE(ReadKeyList(text)) << text;
     EXPECT_TRUE(ReadKeyList(header));
 }

@@ -172,8 +172,7 @@ TEST_F(Update, AHostileMirrorsAnswersEndAtTheirCaps) {
         for (const auto& e : fs::directory_iterator(root))
             if (!std::set<std::string>{"old", "new", "program", "tree", "news.txt", "secrets.cfg", "online",
                                        "offline"}
-                     .count(
-                    e.path().filename()))
+                     .count(e.path().filename()))
                 ADD_FAILURE() << "written outside the program folder: " << e.path();
     }
     TMirror honest(tree);
@@ -210,10 +209,21 @@ TEST_F(Update, AnOlderOrExpiredIndexIsRefusedAndTheGameStartsAsItIs) {
         const char* reason;
         std::vector<std::string> started;
     } cases[] = {
-        {"a replayed older release", "103", "", "erro: índice mais antigo que a versão já aceita!", {"quibo.vll"}},
-        {"an expired index", "101\r\nold.example:7000|ABC\r\n", UtcDate(std::time(nullptr) + 31 * 86400),
-         "erro: índice vencido! tente mais tarde.", {"quibo.vll old.example:7000|ABC"}},
-        {"a version file past the index", "", "", "erro: índice mais antigo que a versão já aceita!", {"quibo.vll"}},
+        {"a replayed older release",
+         "103",
+         "",
+         "erro: índice mais antigo que a versão já aceita!",
+         {"quibo.vll"}},
+        {"an expired index",
+         "101\r\nold.example:7000|ABC\r\n",
+         UtcDate(std::time(nullptr) + 31 * 86400),
+         "erro: índice vencido! tente mais tarde.",
+         {"quibo.vll old.example:7000|ABC"}},
+        {"a version file past the index",
+         "",
+         "",
+         "erro: índice mais antigo que a versão já aceita!",
+         {"quibo.vll"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +236,8 @@ TEST_F(Update, AnOlderOrExpiredIndexIsRefusedAndTheGameStartsAsItIs) {
         if (!c.today.empty()) run->Today = [today = c.today] { return today; };
         run->CheckForUpdates();
         EXPECT_EQ(view.status, "Avise o erro:");
-        EXPECT_NE(std::find(view.details.begin(), view.details.end(), c.reason), view.details.end()) << view.detail;
+        EXPECT_NE(std::find(view.details.begin(), view.details.end(), c.reason), view.details.end())
+            << view.detail;
         EXPECT_EQ(view.detail, "o jogo começa sem atualizar!");
         EXPECT_EQ(view.started, c.started);
         EXPECT_TRUE(view.closed);
@@ -310,8 +321,9 @@ TEST_F(Update, TheInstallTouchesOnlyWhatItNamesAndNeverThroughALink) {
     // A list that would delete the programs too, signed and named by the index as ours.
     const std::string list = MemberOfArchive(tree / "upquibo101_102.vpx", "packlist.102");
     const std::string zeros(32, '0');
-    Resign("upquibo101_102.vpx", {{"packlist.102", "", list + "quibo.exe=" + zeros + "-\r\nquibo.vau=" + zeros +
-                                                           "-\r\nQUIBO.VLL=" + zeros + "-\r\n"}});
+    Resign("upquibo101_102.vpx",
+           {{"packlist.102", "",
+             list + "quibo.exe=" + zeros + "-\r\nquibo.vau=" + zeros + "-\r\nQUIBO.VLL=" + zeros + "-\r\n"}});
     BindList("upquibo101_102.vpx");
     // A packaged player's folder: pictures are links to the installed, read-only files.
     const fs::path installed = root / "installed";
@@ -324,8 +336,8 @@ TEST_F(Update, TheInstallTouchesOnlyWhatItNamesAndNeverThroughALink) {
     fs::create_symlink(installed / "fundo.jpg", program / "images" / "fundo.jpg");
     fs::create_symlink(installed / "old.txt", program / "old.txt");
     // Leftovers of a run that stopped.
-    for (const char* leftover : {"updates/_quibo.vll", "updates/staging/quibo.vll", "updates/upquibo101_102.vpx.part",
-                                 "quibo.tmp", "updates/package.zqp"})
+    for (const char* leftover : {"updates/_quibo.vll", "updates/staging/quibo.vll",
+                                 "updates/upquibo101_102.vpx.part", "quibo.tmp", "updates/package.zqp"})
         WriteAll(program / leftover, "left");
 
     auto run = Run(mirror);
@@ -634,8 +646,10 @@ TEST_F(Update, PackageModeFetchesAQuestionPackage) {
     // The package the game asks for: this installation's key, reversed, and the number.
     const std::string localKey = LocalKeyFor(program.string() + "/");
     const std::string name = AsciiLower(std::string(localKey.rbegin(), localKey.rend())) + "_7.zqx";
-    const auto offer = [&](const std::string& file, const std::string& installation, int number, long long serial) {
-        ASSERT_TRUE(WriteSignedArchive((tree / "pkg" / file).string(), {{"package.zqp", "", std::string("questions")}},
+    const auto offer = [&](const std::string& file, const std::string& installation, int number,
+                           long long serial) {
+        ASSERT_TRUE(WriteSignedArchive((tree / "pkg" / file).string(),
+                                       {{"package.zqp", "", std::string("questions")}},
                                        {.Kind = TKind::Offer,
                                         .Name = file,
                                         .Release = serial,

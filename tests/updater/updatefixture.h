@@ -3,8 +3,8 @@
 // real mirrors on 127.0.0.1 serving it. The run reports to a view that records what the
 // window would show.
 #pragma once
-#include "filebytes.h"
 #include "extract.h"
+#include "filebytes.h"
 #include "index.h"
 #include "release.h"
 #include "run.h"
@@ -159,7 +159,8 @@ class UpdateFixture : public testing::Test {
     TStatement StatementFor(const std::string& file, std::string* key) {
         TStatement s{.Name = file, .Release = 102};
         if (file == "quibo.ufx") s.Kind = TKind::Index;
-        if (file.starts_with("up")) s = {.Kind = TKind::PackList, .Name = file, .Release = 102, .From = "101"};
+        if (file.starts_with("up"))
+            s = {.Kind = TKind::PackList, .Name = file, .Release = 102, .From = "101"};
         if (file.starts_with("quibo/")) s.Kind = TKind::File;
         *key = keys[RoleOfKind(s.Kind)];
         return s;
@@ -175,7 +176,8 @@ class UpdateFixture : public testing::Test {
     }
 
     // Replaces an archive of the tree by one with these members, signed as the publisher would.
-    void Resign(const std::string& file, const std::vector<TZipMember>& members, const std::string& with = {}) {
+    void Resign(const std::string& file, const std::vector<TZipMember>& members,
+                const std::string& with = {}) {
         std::string error, archive;
         ASSERT_TRUE(ZipToMemory(members, &archive, &error)) << error;
         WriteAll(tree / file, archive);
@@ -193,7 +195,8 @@ class UpdateFixture : public testing::Test {
         ASSERT_TRUE(lines);
         fs::remove_all(work);
         change(*lines);
-        Resign("quibo.ufx", {{"quibo.ufp", "", SealIndex(JoinLines(*lines), IndexPassphrase("quibo")) + "\r\n"}});
+        Resign("quibo.ufx",
+               {{"quibo.ufp", "", SealIndex(JoinLines(*lines), IndexPassphrase("quibo")) + "\r\n"}});
     }
     // The index vouches for the list as the tree now has it.
     void BindList(const std::string& list) {
