@@ -26,15 +26,6 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-std::optional<std::string> KeyOfHex(const std::string& hex) {
-    if (hex.size() != 2 * kPublicKeySize || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return std::nullopt;
-    std::string bytes;
-    for (size_t i = 0; i < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 std::optional<long long> Count(const std::string& text, long long most) {
     if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
@@ -153,7 +144,7 @@ std::optional<TKeyList> ReadKeyList(const std::string& text, std::string* error)
         } else if (const auto role = RoleOfName(name); role && version && days) {
             std::string rest = value;
             const std::string keyHex = CutToken(rest, ' ');
-            const auto key = KeyOfHex(keyHex);
+            const auto key = BytesOfHex(keyHex, kPublicKeySize);
             if (!key) return Fail(error, where + "not a public key"), std::nullopt;
             if (list.Roots.size() + list.Keys.size() >= kMostKeys)
                 return Fail(error, where + "too many keys"), std::nullopt;
@@ -174,6 +165,15 @@ std::optional<TKeyList> ReadKeyList(const std::string& text, std::string* error)
         return std::nullopt;
     }
     return list;
+}
+
+std::optional<std::string> BytesOfHex(const std::string& hex, size_t size) {
+    if (hex.size() != 2 * size || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
 }
 
 std::string KeyListName(long long version) {

@@ -49,6 +49,9 @@ std::string WriteKeyList(const TKeyList& list);
 // Nothing, with the reason in `error`, for a text that is not a whole key list.
 std::optional<TKeyList> ReadKeyList(const std::string& text, std::string* error = nullptr);
 
+// Exactly `size` bytes written as lower-case hex digits; nothing for anything else.
+std::optional<std::string> BytesOfHex(const std::string& hex, size_t size);
+
 // Where a mirror keeps key list `version`: "keys/<version>.txt" (and its ".sig").
 std::string KeyListName(long long version);
 

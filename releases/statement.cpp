@@ -38,15 +38,6 @@ std::optional<long long> Count(const std::string& text) {
     return std::stoll(text);
 }
 
-std::optional<std::string> BytesOfHex(const std::string& hex, size_t size) {
-    if (hex.size() != 2 * size || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return std::nullopt;
-    std::string bytes;
-    for (size_t i = 0; i < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 // A name travels on one line: no control characters.
 bool OneLine(const std::string& text) {
     return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 127; });

@@ -53,7 +53,8 @@ bool ReadFileText(const std::string& fileName, std::string* content, std::string
 bool WriteFileAtomically(const std::string& fileName, const std::string& content, std::string* error,
                          unsigned mode) {
     const std::string temp = fileName + ".part";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // Never written through a link someone left under the temporary name.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return Fail(error, "cannot write " + temp);
     const char* data = content.data();
     size_t left = content.size();
@@ -80,6 +81,16 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& content
         Fail(error, "cannot move " + temp + " to " + fileName);
         unlink(temp.c_str());
         return false;
+    }
+    // The rename itself reaches the disk with its folder.
+    const size_t slash = fileName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : fileName.substr(0, slash);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
     }
     return true;
 }

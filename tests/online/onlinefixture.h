@@ -111,8 +111,8 @@ inline void ClientInRooms(const Server& server, const std::string& login, const 
 // the answer has been handled.
 inline void ClickAndWait(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWaitFor([] { return !FormLogin->Busy() && !FormNovaConta->Busy() && !FormServersList->Busy(); },
-                    30000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !FormLogin->Busy() && !FormNovaConta->Busy() && !FormServersList->Busy(); }, 30000));
 }
 
 // Runs `act` on the first showing of a modal form, from a timer of its own.

@@ -4,6 +4,7 @@
 #include "filebytes.h"
 #include "forms.h"
 #include "instance.h"
+#include "language.h"
 #include "picturebutton.h"
 #include "programfolder.h"
 #include "scrolltext.h"
@@ -133,6 +134,16 @@ TEST_F(UpdaterForms, TheStatusLinesAndBarsShowTheRun) {
     EXPECT_FALSE(FormMain->Timer.isActive());
     EXPECT_EQ(FormMain->ggUpdate->value(), 0);
     EXPECT_EQ(FormMain->alpbFile->value(), 0);
+
+    // What the run says when it refuses an update, or cannot write a file, fits the line whole
+    // in every language.
+    for (const char* key : {"MSG_KEYSREFUSED", "MSG_WRITEERROR", "MSG_STARTASIS"})
+        for (int language : {1, 2}) {
+            FormMain->ShowStatus("", LangText(language, key));
+            EXPECT_LE(FormMain->lbMsg->fontMetrics().horizontalAdvance(FormMain->lbMsg->text()),
+                      FormMain->lbMsg->width())
+                << key << " " << language;
+        }
 
     FormNews->setWindowTitle(" quibo v102 - News!!!   (Visite: www.zanfar2006.com.br)");
     FormNews->mmNews->setPlainText(QString::fromUtf8("Novidades da versão 102\n\n- O atualizador se renova "
