@@ -133,3 +133,19 @@ constexpr int64_t kChoiceTimeOut = 99;
 constexpr char kLifelineLetters[] = "efgh";
 // The StartState status that answers a start request the server refused; its reason follows.
 constexpr char kStartRefused = 'r';
+// The StartState status that says the server would start the match now; any other says not yet.
+constexpr char kStartAllowed = 'c';
+// The CreateRoomReply that refuses a room (a name, limit or password out of the rules, or too
+// many rooms from one address); "c" makes it.
+constexpr char kCreateRefused = '\x01';
+// The results of a JoinRoomRequest other than a seat ("c").
+namespace join_result {
+constexpr char kUnderWay = 'e', kFull = 'f', kWrongPassword = 'g', kClosed = 'h', kServerError = 'i',
+               kRemovedBefore = 'j';
+}
+// The modes of PlayerLeft: a player left (one unused number follows), left and the named
+// player owns the room now, or the answer to one's own leave ("c" done, "e" failed).
+namespace left_mode {
+constexpr int64_t kLeft = 0, kOwnerPassed = 1, kOwnLeave = 2;
+constexpr char kLeaveDone = 'c', kLeaveFailed = 'e';
+}

@@ -96,10 +96,8 @@ bool TTurn::EndLifeline(bool newQuestion) {
     return true;
 }
 
-std::array<TAnswerLight, 4> VerdictLights(int pick, bool right, int correct) {
+std::array<TAnswerLight, 4> VerdictLights(int pick, bool right) {
     std::array<TAnswerLight, 4> lights{};
-    if (correct >= 1 && correct <= 4 && !right)
-        lights[static_cast<size_t>(correct - 1)] = TAnswerLight::Right;
     if (pick >= 1 && pick <= 4)
         lights[static_cast<size_t>(pick - 1)] = right ? TAnswerLight::Right : TAnswerLight::Wrong;
     return lights;

@@ -66,7 +66,7 @@ class TTurn {
 };
 
 // What each answer shows while the verdict is given, for a player who cannot hear its cue:
-// the pick lit right or wrong and, beside a wrong pick, the right answer when it is known
-// (`correct` 0: online, where the server tells only whether the pick was right).
+// the pick lit right or wrong, and nothing else: the right answer is never given away
+// after a wrong pick, in a local game as online.
 enum class TAnswerLight { None, Right, Wrong };
-std::array<TAnswerLight, 4> VerdictLights(int pick, bool right, int correct);
+std::array<TAnswerLight, 4> VerdictLights(int pick, bool right);

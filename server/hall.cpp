@@ -58,128 +58,133 @@ void THall::Request(TClient client, uint8_t code, const std::string& body, TCloc
     }
 }
 
+// What each request of the room server does, and where it counts: in the room browser, in
+// a lobby, in a match. A request the table does not name, or whose body does not read, ends
+// the connection; one that comes where it does not count is ignored.
+const std::vector<THall::TRule>& THall::Rules() {
+    constexpr unsigned kAnywhere = kBrowser | kLobby | kMatch;
+    static const std::vector<TRule> rules = {
+        {M::PingAnswer, kAnywhere, nullptr, false, false}, // the answer to a ping, any body
+        {M::KeepAlive, kAnywhere, nullptr, false, false},
+        {M::RoomListRequest, kAnywhere, &THall::ListRooms},
+        {M::CreateRoomRequest, kAnywhere, &THall::OnCreateRoom},
+        {M::JoinRoomRequest, kAnywhere, &THall::OnJoinRoom},
+        {M::ChatRequest, kLobby | kMatch, &THall::Chat},
+        {M::KickRequest, kLobby | kMatch, &THall::Kick},
+        {M::LeaveRequest, kAnywhere, &THall::OnLeave},
+        {M::ReadyRequest, kLobby, &THall::Ready},
+        {M::StartRequest, kLobby | kMatch, &THall::OnStart},
+        {M::AddPackageRequest, kLobby, &THall::ChoosePackage},
+        {M::RemovePackageRequest, kLobby, &THall::ChoosePackage},
+        {M::LifelineRequest, kMatch, &THall::Lifeline, true, true},
+        {M::AnswerRequest, kMatch, &THall::Answer, true, true},
+    };
+    return rules;
+}
+
 bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::string& body,
                      TClock::time_point now) {
-    const auto read = [&](TMessageId id) { return ReadBody(id, body, true); };
+    const auto& rules = Rules();
+    const auto rule =
+        std::find_if(rules.begin(), rules.end(), [code](const TRule& r) { return CodeOf(r.id) == code; });
+    if (rule == rules.end()) return false;
+    std::optional<TMessage> request = rule->readBody ? ReadBody(rule->id, body, true) : TMessage{rule->id, {}, {}};
+    if (!request) return false;
     TRoom* room = RoomOf(player);
     TMatch* match = room && room->match ? room->match.get() : nullptr;
-    switch (code) {
-    case 4: // the answer to a ping
-    case 5: // keep-alive
-        return true;
-    case 20: {
-        if (!read(M::RoomListRequest)) return false;
-        // Rooms that wait for players first, the newest first, so that rooms held open for
-        // good cannot hide the one a player just opened; as many as the list shows and a
-        // frame holds.
-        std::vector<std::vector<TValue>> groups;
-        for (const bool waiting : {true, false})
-            for (auto it = rooms_.rbegin(); it != rooms_.rend() && groups.size() < kListedRooms; ++it) {
-                const auto& [id, r] = *it;
-                if (waiting == (!r.match && r.seats.size() < r.limit))
-                    groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"),
-                                      int64_t(r.seats.size()), int64_t(r.limit), int64_t{id}});
-            }
-        output_.Send(client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
-        return true;
-    }
-    case 22: {
-        const auto request = read(M::CreateRoomRequest);
-        if (!request) return false;
-        CreateRoom(client, player, request->Text(1), request->Number(2), request->Text(3));
-        return true;
-    }
-    case 24: {
-        const auto request = read(M::JoinRoomRequest);
-        if (!request) return false;
-        JoinRoom(client, player, request->Number(1), request->Text(2));
-        return true;
-    }
-    case 8: {
-        const auto request = read(M::ChatRequest);
-        if (!request) return false;
-        // The line goes out under the sender's own nick, whatever the request says.
-        const std::string text = TrimBlanks(request->Text(2));
-        if (room && !text.empty() && text.size() <= kMaxChat && NoControlCharacters(text))
-            ToRoom(*room, CodeOf(M::ChatLine), Body(M::ChatLine, {player.account.nick, text}));
-        return true;
-    }
-    case 10: {
-        const auto request = read(M::KickRequest);
-        if (!request) return false;
-        if (!room || room->owner != player.slot) return true;
-        for (auto& [client2, other] : players_)
-            if (other.room == room->id && other.slot != player.slot &&
-                other.account.id == request->Number(1)) {
-                room->kicked.insert(other.account.id);
-                Log(player.account.nick + " kicked " + other.account.nick + " from room " + room->name);
-                other.removedFrom = room->id;
-                LeaveRoom(other, now, true);
-                break;
-            }
-        return true;
-    }
-    case 26: {
-        if (!read(M::LeaveRequest)) return false;
-        // A kicked player's client leaves on the kick notice: that leave has been done for him.
-        const bool confirmed = room != nullptr || player.removedFrom != 0;
-        player.removedFrom = 0;
-        if (room) LeaveRoom(player, now, false);
-        output_.Send(client, CodeOf(M::PlayerLeft),
-                     Body(M::PlayerLeft, {kConfirmed, int64_t{player.account.id}, int64_t{2}},
-                          {{std::string(confirmed ? "c" : "e")}}));
-        return true;
-    }
-    case 28: {
-        if (!read(M::ReadyRequest)) return false;
-        if (!room || match) return true;
-        TMember& me = room->seats[player.slot];
-        me.ready = !me.ready;
-        ToRoom(*room, CodeOf(M::ReadyNotice),
-               Body(M::ReadyNotice,
-                    {kConfirmed, int64_t{player.account.id}, std::string(me.ready ? "1" : "0")}));
-        StartState(*room);
-        return true;
-    }
-    case 32:
-        if (!read(M::StartRequest)) return false;
-        if (room && room->owner == player.slot) Start(client, *room, now);
-        return true;
-    case 54:
-    case 56: {
-        const bool add = code == 54;
-        const auto request = read(add ? M::AddPackageRequest : M::RemovePackageRequest);
-        if (!request) return false;
-        if (!room || match || room->owner != player.slot) return true;
-        const int64_t number = request->Number(1);
-        auto& chosen = room->packages;
-        const auto at = std::find(chosen.begin(), chosen.end(), number);
-        if (add == (at != chosen.end()) || (add && !pool_.Serves(number))) return true;
-        if (add)
-            chosen.push_back(number);
-        else
-            chosen.erase(at);
-        const TMessageId notice = add ? M::PackagesAdded : M::PackagesRemoved;
-        ToRoom(*room, CodeOf(notice), Body(notice, {kConfirmed}, {{number}}));
-        return true;
-    }
-    case 40: {
-        const auto request = read(M::LifelineRequest);
-        if (!request) return false;
-        if (match) match->Lifeline(player.slot, request->Marker(1), now);
-        break;
-    }
-    case 50: {
-        const auto request = read(M::AnswerRequest);
-        if (!request) return false;
-        if (match) match->Answer(player.slot, request->Number(1), now);
-        break;
-    }
-    default:
-        return false;
-    }
-    if (match && match->Over()) EndMatch(*room);
+    const unsigned place = !room ? kBrowser : match ? kMatch : kLobby;
+    if (!(rule->places & place) || !rule->handle) return true;
+    TRequestContext context{client, player, room, match, *request, now};
+    (this->*rule->handle)(context);
+    // Only a lifeline or an answer can end a match; anything else may have closed the room.
+    if (rule->mayEndMatch && match->Over()) EndMatch(*room);
     return true;
+}
+
+void THall::ListRooms(TRequestContext& c) {
+    // Rooms that wait for players first, the newest first, so that rooms held open for good
+    // cannot hide the one a player just opened; as many as the list shows and a frame holds.
+    std::vector<std::vector<TValue>> groups;
+    for (const bool waiting : {true, false})
+        for (auto it = rooms_.rbegin(); it != rooms_.rend() && groups.size() < kListedRooms; ++it) {
+            const auto& [id, r] = *it;
+            if (waiting == (!r.match && r.seats.size() < r.limit))
+                groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"), int64_t(r.seats.size()),
+                                  int64_t(r.limit), int64_t{id}});
+        }
+    output_.Send(c.client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
+}
+
+void THall::OnCreateRoom(TRequestContext& c) {
+    CreateRoom(c.client, c.player, c.request.Text(1), c.request.Number(2), c.request.Text(3));
+}
+
+void THall::OnJoinRoom(TRequestContext& c) {
+    JoinRoom(c.client, c.player, c.request.Number(1), c.request.Text(2));
+}
+
+void THall::Chat(TRequestContext& c) {
+    // The line goes out under the sender's own nick, whatever the request says.
+    const std::string text = TrimBlanks(c.request.Text(2));
+    if (!text.empty() && text.size() <= kMaxChat && NoControlCharacters(text))
+        ToRoom(*c.room, CodeOf(M::ChatLine), Body(M::ChatLine, {c.player.account.nick, text}));
+}
+
+void THall::Kick(TRequestContext& c) {
+    if (c.room->owner != c.player.slot) return;
+    for (auto& [client, other] : players_)
+        if (other.room == c.room->id && other.slot != c.player.slot && other.account.id == c.request.Number(1)) {
+            c.room->kicked.insert(other.account.id);
+            Log(c.player.account.nick + " kicked " + other.account.nick + " from room " + c.room->name);
+            other.removedFrom = c.room->id;
+            LeaveRoom(other, c.now, true);
+            break;
+        }
+}
+
+void THall::OnLeave(TRequestContext& c) {
+    // A kicked player's client leaves on the kick notice: that leave has been done for him.
+    const bool confirmed = c.room != nullptr || c.player.removedFrom != 0;
+    c.player.removedFrom = 0;
+    if (c.room) LeaveRoom(c.player, c.now, false);
+    output_.Send(c.client, CodeOf(M::PlayerLeft),
+                 Body(M::PlayerLeft, {kConfirmed, int64_t{c.player.account.id}, left_mode::kOwnLeave},
+                      {{std::string(1, confirmed ? left_mode::kLeaveDone : left_mode::kLeaveFailed)}}));
+}
+
+void THall::Ready(TRequestContext& c) {
+    TMember& me = c.room->seats[c.player.slot];
+    me.ready = !me.ready;
+    ToRoom(*c.room, CodeOf(M::ReadyNotice),
+           Body(M::ReadyNotice, {kConfirmed, int64_t{c.player.account.id}, std::string(me.ready ? "1" : "0")}));
+    StartState(*c.room);
+}
+
+void THall::OnStart(TRequestContext& c) {
+    if (c.room->owner == c.player.slot) Start(c.client, *c.room, c.now);
+}
+
+void THall::ChoosePackage(TRequestContext& c) {
+    const bool add = c.request.id == M::AddPackageRequest;
+    if (c.room->owner != c.player.slot) return;
+    const int64_t number = c.request.Number(1);
+    auto& chosen = c.room->packages;
+    const auto at = std::find(chosen.begin(), chosen.end(), number);
+    if (add == (at != chosen.end()) || (add && !pool_.Serves(number))) return;
+    if (add)
+        chosen.push_back(number);
+    else
+        chosen.erase(at);
+    const TMessageId notice = add ? M::PackagesAdded : M::PackagesRemoved;
+    ToRoom(*c.room, CodeOf(notice), Body(notice, {kConfirmed}, {{number}}));
+}
+
+void THall::Lifeline(TRequestContext& c) {
+    c.match->Lifeline(c.player.slot, c.request.Marker(1), c.now);
+}
+
+void THall::Answer(TRequestContext& c) {
+    c.match->Answer(c.player.slot, c.request.Number(1), c.now);
 }
 
 void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typedName, int64_t limit,
@@ -196,7 +201,7 @@ void THall::CreateRoom(TClient client, TPlayer& player, const std::string& typed
         Log("room refused to " + player.account.nick + ": " + std::to_string(opened) +
             " rooms already opened from the same address");
     if (!fits || tooMany) {
-        output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, '\x01'));
+        output_.Send(client, CodeOf(M::CreateRoomReply), std::string(1, kCreateRefused));
         return;
     }
     TRoom& room = rooms_[nextRoom_];
@@ -220,17 +225,17 @@ void THall::JoinRoom(TClient client, TPlayer& player, int64_t id, const std::str
     const auto found = rooms_.find(static_cast<int32_t>(std::min<int64_t>(id, INT32_MAX)));
     char result = static_cast<char>(kStatusOk);
     if (player.room)
-        result = 'i';
+        result = join_result::kServerError;
     else if (found == rooms_.end())
-        result = 'h';
+        result = join_result::kClosed;
     else if (found->second.kicked.count(player.account.id))
-        result = 'j';
+        result = join_result::kRemovedBefore;
     else if (found->second.match)
-        result = 'e';
+        result = join_result::kUnderWay;
     else if (found->second.seats.size() >= found->second.limit)
-        result = 'f';
+        result = join_result::kFull;
     else if (password != found->second.password)
-        result = 'g';
+        result = join_result::kWrongPassword;
     if (result != static_cast<char>(kStatusOk)) {
         output_.Send(client, CodeOf(M::JoinRoomReply),
                      Body(M::JoinRoomReply, {kConfirmed, std::string(1, result)}));
@@ -283,10 +288,10 @@ void THall::LeaveRoom(TPlayer& player, TClock::time_point now, bool kicked) {
     }
     if (!kicked) {
         // The owner's room passes to the first player left in it.
-        int64_t mode = 0, further = 0;
+        int64_t mode = left_mode::kLeft, further = 0;
         if (room->owner == slot) {
             room->owner = room->seats.begin()->first;
-            mode = 1;
+            mode = left_mode::kOwnerPassed;
             further = room->seats.begin()->second.account.id;
         }
         ToRoom(*room, CodeOf(M::PlayerLeft),
@@ -372,7 +377,8 @@ void THall::StartState(TRoom& room) {
         RoomMayStart(static_cast<int>(room.seats.size()), ReadyPlayers(room), room.match != nullptr);
     const auto owner = room.seats.find(room.owner);
     if (owner != room.seats.end())
-        output_.Send(owner->second.client, CodeOf(M::StartState), mayStart ? kConfirmed : std::string("n"));
+        output_.Send(owner->second.client, CodeOf(M::StartState),
+                     mayStart ? std::string(1, kStartAllowed) : std::string("n"));
 }
 
 int THall::ReadyPlayers(const TRoom& room) {

@@ -86,6 +86,36 @@ class THall {
 
     bool Dispatch(TClient client, TPlayer& player, uint8_t code, const std::string& body,
                   TClock::time_point now);
+    // A request as the dispatch table hands it to its handler.
+    struct TRequestContext {
+        TClient client;
+        TPlayer& player;
+        TRoom* room;   // the player's room: never empty in a lobby or a match
+        TMatch* match; // never empty in a match
+        const TMessage& request;
+        TClock::time_point now;
+    };
+    // Where a player is: bits of TRule::places.
+    static constexpr unsigned kBrowser = 1, kLobby = 2, kMatch = 4;
+    struct TRule {
+        TMessageId id;
+        unsigned places; // where the request counts
+        void (THall::*handle)(TRequestContext&);
+        bool readBody = true;     // read strictly as the catalogue says (else any body)
+        bool mayEndMatch = false; // the match may be over after it
+    };
+    static const std::vector<TRule>& Rules();
+    void ListRooms(TRequestContext& c);
+    void OnCreateRoom(TRequestContext& c);
+    void OnJoinRoom(TRequestContext& c);
+    void Chat(TRequestContext& c);
+    void Kick(TRequestContext& c);
+    void OnLeave(TRequestContext& c);
+    void Ready(TRequestContext& c);
+    void OnStart(TRequestContext& c);
+    void ChoosePackage(TRequestContext& c);
+    void Lifeline(TRequestContext& c);
+    void Answer(TRequestContext& c);
     void CreateRoom(TClient client, TPlayer& player, const std::string& name, int64_t limit,
                     const std::string& password);
     void JoinRoom(TClient client, TPlayer& player, int64_t id, const std::string& password);

@@ -284,12 +284,12 @@ void TFormGAME::RefreshLifelines() {
         pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswer(bool right, int slot, int correct) {
-    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right, correct); // else that turn has ended already
+void TFormGAME::ApplyAnswer(bool right, int slot) {
+    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
 }
 
-void TFormGAME::PlayVerdict(bool right, int correct) {
-    ShowVerdict(right, correct);
+void TFormGAME::PlayVerdict(bool right) {
+    ShowVerdict(right);
     QElapsedTimer shown;
     shown.start();
     PlayCue(right ? "certa" : "errou", right ? 2 : 0, true);
@@ -298,9 +298,9 @@ void TFormGAME::PlayVerdict(bool right, int correct) {
     if (left > 0) WaitMilliseconds(static_cast<int>(left));
 }
 
-void TFormGAME::ShowVerdict(bool right, int correct) {
+void TFormGAME::ShowVerdict(bool right) {
     tmrFlash.stop();
-    const auto lights = VerdictLights(Turn.SelectedAnswer, right, correct);
+    const auto lights = VerdictLights(Turn.SelectedAnswer, right);
     for (size_t n = 0; n < 4; ++n) {
         const TAnswerLight light = lights[n];
         lblResp[n]->setStyleSheet(
@@ -331,8 +331,14 @@ void TFormGAME::PlayStop() {
 void TFormGAME::ShowWatching() {
     lblAssistindo->show();
     lblAssistindo->raise();
-    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2], pnbParar})
+    for (auto* b : {pnbUniversitarios, pnbPlacas, pnbCartas, pnbPular[0], pnbPular[1], pnbPular[2]})
         b->setEnabled(false);
+    LetLeave();
+}
+
+void TFormGAME::LetLeave() {
+    // Out of the match, PARAR is the way out of the room ("SAIR DA SALA"): always there.
+    pnbParar->setEnabled(true);
 }
 
 void TFormGAME::AnswerClick(int n) {

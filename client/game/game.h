@@ -54,19 +54,21 @@ class TFormGAME : public TClientForm {
     bool CloseAllowed = false;
 
     void ShowAnswerMark(bool visible);
-    void ShowVerdict(bool right, int correct);
+    void ShowVerdict(bool right);
     void RefreshLifelines();
     // A local verdict or stop in the slot, with its cue; `correct` is the right answer.
-    void ApplyAnswer(bool right, int slot, int correct = 0);
+    void ApplyAnswer(bool right, int slot);
     void ApplyStop(int slot);
     // The player's own verdict or stop, once it is in his slot: its cue, and the verdict lit
     // on the answers (the right one too when `correct` names it), in sight for
     // VerdictHoldMs at least, so that it is seen with the sound off too.
-    void PlayVerdict(bool right, int correct = 0);
+    void PlayVerdict(bool right);
     void PlayStop();
     int VerdictHoldMs = 1500;
     // Online, out of the match: the player only watches, no control of the turn lit.
     void ShowWatching();
+    // A player out of a shared match may leave the room at any moment.
+    void LetLeave();
     // The help of a lifeline given: each counts it in the player's slot and lets the clock go on.
     void ResumeAfterSkip();
     void ResumeAfterCards(const std::vector<int>& blanked);

@@ -27,7 +27,7 @@ TLocalGame::TLocalGame(fb::Connection& connection, const std::string& localKey) 
 }
 
 void TLocalGame::Answer(int n) {
-    FormGAME->ApplyAnswer(n == Questions.CorrectAnswer, Session.CurrentPlayer, Questions.CorrectAnswer);
+    FormGAME->ApplyAnswer(n == Questions.CorrectAnswer, Session.CurrentPlayer);
     FormGAME->CloseScreen();
 }
 

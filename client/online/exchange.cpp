@@ -8,7 +8,7 @@
 TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields) {
     TAccountReply reply;
     if (!Tcp || !Tcp->Connect(TcpParams.Host, TcpParams.Port)) return reply;
-    Tcp->Cipher.SetKey(Secrets().AccountServerKey);
+    Tcp->SetKey(Secrets().AccountServerKey);
     reply.outcome = TAccountReply::TOutcome::NotSent;
     if (Tcp->Send(id, fields)) {
         reply.outcome = TAccountReply::TOutcome::NoReply;

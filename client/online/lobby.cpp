@@ -250,6 +250,9 @@ void TFormLobby::AddChatLine(const std::string& line) {
 
 void TFormLobby::PlayersChanged() {
     ShowPlayers();
+}
+
+void TFormLobby::ReadyNoticed() {
     if (!session_.StartPending()) pnbReady->setEnabled(true);
 }
 

@@ -137,6 +137,7 @@ class TFormLobby : public TClientForm, private TOnlineView {
   private:
     // What the session reports.
     void PlayersChanged() override;
+    void ReadyNoticed() override;
     void ChatLine(const std::string& line) override;
     void PackagesChanged() override;
     void StartRefused(const std::string& reason) override;

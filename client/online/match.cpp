@@ -87,7 +87,10 @@ void TMatchScreen::Verdict(int n, bool right, bool own) {
 }
 
 void TMatchScreen::Stopped(int n, bool own) {
-    if (own) screen_.PlayStop();
+    if (own) {
+        screen_.PlayStop();
+        screen_.LetLeave();
+    }
     ShowPlayerLine(n, "silver");
 }
 

@@ -70,12 +70,14 @@ void TOnlineSession::EnterRoom(const std::string& name) {
     RoomName = name;
     ChosenPackages.clear();
     startPending_ = false;
+    startAllowed_ = false;
     state_ = TState::Lobby;
 }
 
 void TOnlineSession::LeaveRoomState() {
     state_ = TState::Outside;
     startPending_ = false;
+    startAllowed_ = false;
 }
 
 bool TOnlineSession::ApplyPlayerInfo(const TMessage& info) {
@@ -117,7 +119,8 @@ bool TOnlineSession::StartPossible() const {
     int ready = 0;
     for (const TPlayerSlot& slot : Game.Slots)
         ready += slot.Present && slot.Ready ? 1 : 0;
-    return RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
+    // The server says when it would start (StartState); what the lobby shows must agree.
+    return startAllowed_ && RoomMayStart(PresentPlayers(), ready, state_ != TState::Lobby);
 }
 
 // --- the room browser ---------------------------------------------------------------------
@@ -143,6 +146,7 @@ void TOnlineSession::Begin() {
 
 bool TOnlineSession::Ask(TRequest request, TMessageId id, std::vector<TValue> fields) {
     if (pending_ != TRequest::None || state_ != TState::Outside || !open_) return false;
+    late_ = TRequest::None; // from now on a reply answers the new request
     if (!Send(id, std::move(fields))) return false;
     pending_ = request;
     deadline_ = std::chrono::steady_clock::now() + kAnswerTime;
@@ -169,7 +173,25 @@ bool TOnlineSession::CreateRoom(const std::string& name, int64_t limit, const st
 void TOnlineSession::Expire(std::chrono::steady_clock::time_point now) {
     if (pending_ == TRequest::None || now < deadline_) return;
     Log("no answer in time");
+    // A seat the server still gives is left at once, so both sides agree the player is out.
+    late_ = pending_ == TRequest::Join || pending_ == TRequest::Create ? pending_ : TRequest::None;
     Answered(TRequestAnswer::NoAnswer);
+}
+
+bool TOnlineSession::LeaveLateSeat(uint8_t code, const std::string& body) {
+    const bool seated =
+        (late_ == TRequest::Join && code == CodeOf(M::JoinRoomReply) &&
+         [&] {
+             const auto reply = ReadBody(M::JoinRoomReply, body, false);
+             return reply && static_cast<uint8_t>(reply->Marker(1)) == kStatusOk;
+         }()) ||
+        (late_ == TRequest::Create && code == CodeOf(M::CreateRoomReply) && !body.empty() && body[0] != kCreateRefused);
+    const bool answer = code == CodeOf(M::JoinRoomReply) || code == CodeOf(M::CreateRoomReply);
+    if (answer) late_ = TRequest::None;
+    if (!seated) return answer;
+    Log("seated after the time-out: leaving that room");
+    Send(M::LeaveRequest, {kConfirmed});
+    return true;
 }
 
 void TOnlineSession::ConnectionLost(bool quiet) {
@@ -205,6 +227,8 @@ TOnlineSession::TResult TOnlineSession::ReceiveOutside(uint8_t code, const std::
         view_->ServerDown();
         return TResult::Handled;
     }
+    // A reply that comes after its time-out, before anything else is asked.
+    if (late_ != TRequest::None && pending_ == TRequest::None && LeaveLateSeat(code, body)) return TResult::Handled;
     // The room just left may still speak (a chat line sent before the leave): not an answer.
     if (pending_ == TRequest::None || (notice && notice != M::PlayerInfo)) {
         Log("message " + std::to_string(code) + " outside a room, ignored");
@@ -255,7 +279,7 @@ void TOnlineSession::AnswerJoin(uint8_t code, const std::string& body) {
 void TOnlineSession::AnswerCreate(uint8_t code, const std::string& body) {
     if (pending_ == TRequest::Create) {
         if (code != CodeOf(M::CreateRoomReply)) return Answered(TRequestAnswer::NotAReply);
-        if (!body.empty() && body[0] == '\x01') return Answered(TRequestAnswer::Refused);
+        if (!body.empty() && body[0] == kCreateRefused) return Answered(TRequestAnswer::Refused);
         pending_ = TRequest::CreatedOwner; // its owner, the player, follows
         return;
     }
@@ -329,11 +353,13 @@ void TOnlineSession::OnReady(const TMessage& m) {
         Log(Game.Players(n).Name + (ready ? " is ready" : " is not ready"));
     }
     view_->PlayersChanged();
+    view_->ReadyNoticed();
 }
 
 void TOnlineSession::OnStartState(const TMessage& m) {
     const char status = m.Marker(0);
     if (status == '\0') return view_->ProtocolError(false);
+    startAllowed_ = status == kStartAllowed;
     if (status == kStartRefused) {
         startPending_ = false;
         Log("the start was refused: " + m.Text(1));
@@ -373,11 +399,11 @@ void TOnlineSession::OnPlayerLeft(const TMessage& m) {
     const int64_t id = m.Number(1);
     const int64_t mode = m.Number(2);
     const std::string further = m.groups.empty() ? std::string() : std::get<std::string>(m.groups[0][0]);
-    if (mode == 2) {
+    if (mode == left_mode::kOwnLeave) {
         LeaveRoomState();
-        return view_->LeftRoom(!further.empty() && further[0] == 'e');
+        return view_->LeftRoom(!further.empty() && further[0] == left_mode::kLeaveFailed);
     }
-    if (mode == 0 || mode == 1) {
+    if (mode == left_mode::kLeft || mode == left_mode::kOwnerPassed) {
         int64_t owner = 0;
         try {
             owner = UnpackNumber(further);
@@ -392,7 +418,7 @@ void TOnlineSession::OnPlayerLeft(const TMessage& m) {
                 Log(slot.Name + " left the room");
                 view_->ChatLine("Servidor> \"" + slot.Name + "\" saiu da sala!");
             }
-            if (mode == 1 && slot.Id == owner) {
+            if (mode == left_mode::kOwnerPassed && slot.Id == owner) {
                 slot.Admin = true;
                 Log(slot.Name + " owns the room");
             }
@@ -430,6 +456,7 @@ void TOnlineSession::OnQuestion(const TMessage& m) {
     }
     Game.PlayerCount = static_cast<uint8_t>(active);
     startPending_ = false;
+    startAllowed_ = false;
     state_ = TState::Match;
     view_->Question(newMatch);
 }

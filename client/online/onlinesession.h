@@ -39,6 +39,8 @@ class TOnlineView {
 
     // Somebody came, left, got ready or the room changed hands.
     virtual void PlayersChanged() {}
+    // A player's ready mark changed (ReadyNotice): the player may mark again.
+    virtual void ReadyNoticed() {}
     virtual void ChatLine(const std::string& /*line*/) {}
     virtual void PackagesChanged() {}
     // The answer to the player's own start request: the server would not start the match.
@@ -227,6 +229,11 @@ class TOnlineSession {
     TOnlineView* view_ = &silent_;
     TState state_ = TState::Outside;
     bool startPending_ = false;
+    bool startAllowed_ = false; // the server's last StartState said "c"
+    // A join or a room asked for that was not answered in time: if the server seats the
+    // player after all, the session leaves that room at once.
+    TRequest late_ = TRequest::None;
+    bool LeaveLateSeat(uint8_t code, const std::string& body);
     TRequest pending_ = TRequest::None;
     std::chrono::steady_clock::time_point deadline_;
     TRoom joining_;        // the room asked for

@@ -245,12 +245,12 @@ void TFormLobbyJoin::JoinAnswered(TRequestAnswer answer, char result) {
         return;
     }
     static const std::map<char, const char*> kResults = {
-        {'e', "Desculpe mas esta sala está em andamento!"},
-        {'f', "Desculpe mas esta sala está cheia!"},
-        {'g', "Desculpe mas a senha está incorreta!"},
-        {'h', "Desculpe mas esta sala foi fechada!"},
-        {'i', "Erro no servidor de salas. Tente outra!"},
-        {'j', "Você foi expulso dessa sala! Tente outra..."},
+        {join_result::kUnderWay, "Desculpe mas esta sala está em andamento!"},
+        {join_result::kFull, "Desculpe mas esta sala está cheia!"},
+        {join_result::kWrongPassword, "Desculpe mas a senha está incorreta!"},
+        {join_result::kClosed, "Desculpe mas esta sala foi fechada!"},
+        {join_result::kServerError, "Erro no servidor de salas. Tente outra!"},
+        {join_result::kRemovedBefore, "Você foi expulso dessa sala! Tente outra..."},
     };
     const auto known = kResults.find(result);
     switch (answer) {
@@ -333,12 +333,12 @@ void TFormCriarPartida::showEvent(QShowEvent* event) {
     TAccountForm::showEvent(event);
     session_.SetView(this);
     EnableButtons(true);
-    // Every room starts afresh: nothing of the last one, no padlock the player did not set.
+    // Every room starts afresh: no name of the last one, no padlock the player did not set.
     tedNomeDaSala->clear();
     edtSenha->clear();
     lblStatus->setText(U(kIdleStatus));
-    PlayerLimit = kMaxPlayers;
-    ledPlayers->display(PlayerLimit);
+    ledPlayers->display(PlayerLimit); // the last chosen in this run
+
     tedNomeDaSala->setFocus();
 }
 

@@ -77,7 +77,7 @@ class TFormCriarPartida : public TAccountForm, private TOnlineView {
     TPictureButton* pnbDEC;
     TPictureButton* pngbINICIAR;
     TPictureButton* pngbVoltar;
-    int PlayerLimit = 8; // back to 8 at every showing
+    int PlayerLimit = 8; // kept from one showing to the next for the whole run
 
     void pngbINICIARClick();
 

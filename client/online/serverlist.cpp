@@ -121,7 +121,7 @@ static TRoomLogin LogIntoRoomServer(const std::string& host, uint16_t port,
         return result;
     };
     if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
-    Tcp->Cipher.SetKey(Secrets().RoomServerKey);
+    Tcp->SetKey(Secrets().RoomServerKey);
     Tcp->Send(TMessageId::RoomLoginRequest, request);
     if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
         Tcp->Disconnect();
@@ -236,6 +236,9 @@ void TFormServersList::pnbConectarClick() {
         return Message(kConnectReplyTitle, U("O Servidor não responde..."));
     }
     SetBusy(true);
+    // The keep-alive of a login that failed half way stops: the connection is about to be
+    // replaced, and its key changed, on the exchange's thread.
+    KAS_Timer.stop();
     const std::vector<TValue> request = {TcpParams.ClientToken,
                                          accountDigest_,
                                          passwordDigest_,

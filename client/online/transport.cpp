@@ -105,10 +105,14 @@ bool TAES_TCP::WriteAll(const std::string& bytes) {
 }
 
 bool TAES_TCP::Send(uint8_t code, const std::string& text) {
-    const std::optional<std::string> frame = EncodeFrame(Cipher, code, text);
-    if (!frame) return false;
     std::lock_guard<std::mutex> lock(sendLock_);
-    return StillOpen() && WriteAll(*frame);
+    const std::optional<std::string> frame = EncodeFrame(Cipher, code, text);
+    return frame && StillOpen() && WriteAll(*frame);
+}
+
+void TAES_TCP::SetKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(sendLock_);
+    Cipher.SetKey(key);
 }
 
 bool TAES_TCP::Send(TMessageId id, std::vector<TValue> fields) {

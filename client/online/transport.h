@@ -48,9 +48,13 @@ class TAES_TCP {
     // Connects to the host and port, closing a connection that stands first. Gives up after
     // the connect time-out.
     bool Connect(const std::string& host, uint16_t port);
+    // The key for the next frames, changed under the send lock: a frame another thread is
+    // sealing meanwhile is sealed whole under the old key or the new.
+    void SetKey(const std::string& key);
     bool Disconnect();
     bool Connected() const { return fd_ >= 0; }
-    // One whole frame, written under the send lock, so frames from two threads never mix.
+    // One whole frame, sealed and written under the send lock, so frames from two threads
+    // never mix.
     bool Send(uint8_t code, const std::string& text);
     // A message of the catalogue, built field by field; false when a value does not fit.
     bool Send(TMessageId id, std::vector<TValue> fields);

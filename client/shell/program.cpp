@@ -117,3 +117,13 @@ int ClientMain(QApplication& app) {
     WithdrawWindowTitles();
     return result;
 }
+
+bool SetScreenScale(double scale) {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || scale <= 1) return false;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    return true;
+}
+
+void ForgetScreenScale(bool ours) {
+    if (ours) qunsetenv("QT_SCALE_FACTOR");
+}

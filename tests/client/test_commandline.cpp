@@ -1,8 +1,13 @@
 #include "commandline.h"
+#include "platform.h"
+#include "program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
+#include <unistd.h>
 
 TEST(ClientArgument, SplitsHostPortAndToken) {
     const std::string token40 = "0123456789ABCDEF0123456789ABCDEFtail8chr";
@@ -52,4 +57,32 @@ TEST(LocalKey, StableForAnInstallationAndDistinctForAnother) {
     EXPECT_TRUE(std::regex_match(key, std::regex("[0-9A-F]{32}"))) << key;
     EXPECT_EQ(LocalKeyFor("/games/quibo/"), key);
     EXPECT_NE(LocalKeyFor("/games/other/"), key);
+}
+
+// The scale the client sets for its screens stays its own: a program it starts (the updater
+// fetching a package) gets the desktop's environment, and a factor the player or the desktop
+// set is left as it is.
+TEST(ScreenScale, TheGamesScaleIsNotHandedToTheProgramsItStarts) {
+    const std::string out = testing::TempDir() + "scale-" + std::to_string(getpid());
+    const auto childSees = [&] {
+        RunProgram({"/bin/sh", "-c", "echo ${QT_SCALE_FACTOR-none} > " + out}, true, true, "/");
+        std::ifstream in(out);
+        std::string seen;
+        std::getline(in, seen);
+        return seen;
+    };
+    qunsetenv("QT_SCALE_FACTOR");
+    const bool ours = SetScreenScale(1.75);
+    EXPECT_TRUE(ours);
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1.75"); // what Qt reads as the application starts
+    ForgetScreenScale(ours);
+    EXPECT_EQ(childSees(), "none");
+
+    qputenv("QT_SCALE_FACTOR", "2");
+    const bool mine = SetScreenScale(1.75);
+    EXPECT_FALSE(mine);
+    ForgetScreenScale(mine);
+    EXPECT_EQ(childSees(), "2");
+    qunsetenv("QT_SCALE_FACTOR");
+    std::remove(out.c_str());
 }

@@ -146,8 +146,8 @@ TEST_F(Game, TheVerdictIsSeenOnTheAnswersWithTheSoundOff) {
             });
             Click(FormGAME->pnbSIM);
         });
+        // The pick alone: a wrong one never gives the right answer away.
         std::array<QString, 4> expected;
-        expected[static_cast<size_t>(correct - 1)] = "resposta certa";
         expected[static_cast<size_t>(pick - 1)] = right ? "resposta certa" : "resposta errada";
         EXPECT_EQ(said, expected) << (right ? "right" : "wrong");
         EXPECT_TRUE(

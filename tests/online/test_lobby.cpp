@@ -497,9 +497,11 @@ TEST_F(Lobby, TheOwnerAndThePlayersAreNeverStuck) {
         ASSERT_TRUE(Until([] { return FormGAME->isVisible() && Session->Game.ValueRight == 2000; }));
         EXPECT_EQ(FormPerguntaValendo->ValueText, "1000") << "no value is announced to a player who watches";
         EXPECT_TRUE(FormGAME->lblAssistindo->isVisible());
-        for (TPictureButton* b : {FormGAME->pnbParar, FormGAME->pnbCartas, FormGAME->pnbPlacas,
-                                  FormGAME->pnbUniversitarios, FormGAME->pnbPular[0]})
+        for (TPictureButton* b :
+             {FormGAME->pnbCartas, FormGAME->pnbPlacas, FormGAME->pnbUniversitarios, FormGAME->pnbPular[0]})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        // A player who watches can always leave: PARAR is his way out of the room.
+        EXPECT_TRUE(FormGAME->pnbParar->isEnabled());
         Grab(FormGAME, "assistindo.png");
         ASSERT_TRUE(bruno.tcp.Send(M::AnswerRequest, {std::string("c"), int64_t{50}}));
         ASSERT_TRUE(Until([] { return !FormGAME->isVisible() && FormLobby->pnbReady->isEnabled(); }, 20000));

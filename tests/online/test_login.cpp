@@ -136,6 +136,15 @@ TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
     }
     EXPECT_TRUE(popup.seen.empty());
 
+    // A registration sent but not answered in time may still have made the account on the
+    // server: the player is told so, not that it failed.
+    TcpParams.Port = silent.port;
+    FormNovaConta->show();
+    FillRegistration("anamaria", "Aninha", "segredo1");
+    ClickAndWait(FormNovaConta->pnbRegistrar);
+    EXPECT_EQ(FormNovaConta->lblStatus->text(), QString::fromUtf8("SEM RESPOSTA A TEMPO: A CONTA PODE TER SIDO CRIADA!"));
+    QTest::mouseClick(FormNovaConta->pnbVoltar, Qt::LeftButton);
+
     // Switching the box off deletes the file at once; no news is news too.
     FormLogin->show();
     ASSERT_TRUE(FormLogin->Remember());

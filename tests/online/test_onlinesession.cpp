@@ -14,6 +14,7 @@ namespace {
 struct TRecorder : TOnlineView {
     std::vector<std::string> said;
     void PlayersChanged() override { said.push_back("players"); }
+    void ReadyNoticed() override { said.push_back("ready"); }
     void ChatLine(const std::string& line) override { said.push_back("chat " + line); }
     void PackagesChanged() override { said.push_back("packages"); }
     void StartRefused(const std::string& reason) override { said.push_back("refused " + reason); }
@@ -176,7 +177,18 @@ TEST_F(Room, TheStartIsOfferedAndAnsweredAsTheServerDecides) {
     Receive(M::PlayerInfo, {c, int64_t{2}, int64_t{8}, std::string("Carla"), int64_t{0}, int64_t{0}});
     EXPECT_FALSE(session.StartPossible()) << "Carla is not ready";
     Receive(M::ReadyNotice, {c, int64_t{8}, std::string("1")});
+    EXPECT_FALSE(session.StartPossible()) << "the server has not said it would start";
+    Receive(M::StartState, {std::string("n")});
+    EXPECT_FALSE(session.StartPossible()) << "the server says not yet";
+    Receive(M::StartState, {c});
     EXPECT_TRUE(session.StartPossible());
+    // Only a ready notice gives the player his ready button back, not a player coming in.
+    view.said.clear();
+    Receive(M::PlayerInfo, {c, int64_t{3}, int64_t{9}, std::string("Duda"), int64_t{0}, int64_t{0}});
+    EXPECT_EQ(view.said, std::vector<std::string>{"players"});
+    Receive(M::ReadyNotice, {c, int64_t{9}, std::string("1")});
+    EXPECT_EQ(view.said, (std::vector<std::string>{"players", "players", "ready"}));
+    Receive(M::StartState, {c});
 
     ASSERT_TRUE(session.Start());
     EXPECT_FALSE(session.Start()) << "one start request at a time";
@@ -340,6 +352,44 @@ TEST(Browser, EachRequestIsAnsweredOnce) {
         // Answered once: the clock has nothing left to give up.
         session.Expire(std::chrono::steady_clock::now() + std::chrono::minutes(1));
         EXPECT_EQ(view.said.size(), 1u) << k.what;
+    }
+}
+
+// A join or a room not answered in time, which the server grants after all, is left at
+// once: the server does not keep a player in a room his screen does not show. A refusal that
+// comes late, and anything asked meanwhile, changes nothing.
+TEST(Browser, ASeatGivenAfterTheTimeOutIsLeft) {
+    using Arrival = std::pair<int, std::string>;
+    const std::string ana =
+        Body(M::PlayerInfo, {c, int64_t{1}, int64_t{5}, std::string("Aninha"), int64_t{1}, int64_t{0}});
+    const struct {
+        const char* what;
+        bool join;
+        std::vector<Arrival> late;
+        bool leaves;
+    } cases[] = {
+        {"a join granted late", true, {{63, ana}, {25, "c\t\xC7"}}, true},
+        {"a join refused late", true, {{25, "c\tf"}}, false},
+        {"a room made late", false, {{23, "c"}, {63, ana}}, true},
+        {"a room refused late", false, {{23, "\x01"}}, false},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::pair<int, std::string>> sent;
+        TOnlineSession session([&](uint8_t code, const std::string& body) {
+            sent.emplace_back(code, body);
+            return true;
+        });
+        TRecorder view;
+        session.SetView(&view);
+        session.PlayerId = 5;
+        ASSERT_TRUE(k.join ? session.JoinRoom({"Sala", false, 1, 4, 9}, "") : session.CreateRoom("Sala", 4, ""));
+        session.Expire(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+        EXPECT_EQ(view.said.back(), k.join ? "join no answer" : "create no answer") << k.what;
+        for (const auto& [code, body] : k.late)
+            session.Receive(static_cast<uint8_t>(code), body);
+        EXPECT_EQ(session.State(), TOnlineSession::TState::Outside) << k.what;
+        EXPECT_EQ(view.said.size(), 1u) << k.what;
+        EXPECT_EQ(sent.size() == 2 && sent[1].first == CodeOf(M::LeaveRequest), k.leaves) << k.what;
     }
 }
 

@@ -14,12 +14,13 @@ void LeaveLobby() {
     QTest::mouseClick(FormLobby->pnbVoltar, Qt::LeftButton);
 }
 
-// The room creation form as a fresh one: nothing typed, nothing said, room for eight.
-void ExpectFreshCreateForm(const char* what) {
+// The room creation form as a fresh one: nothing typed, nothing said, and room for as many
+// players as the player chose last in this run (eight at first).
+void ExpectFreshCreateForm(const char* what, int limit = 8) {
     EXPECT_EQ(FormCriarPartida->tedNomeDaSala->text(), "") << what;
     EXPECT_EQ(FormCriarPartida->edtSenha->text(), "") << what;
     EXPECT_EQ(FormCriarPartida->lblStatus->text(), "AGUARDANDO...") << what;
-    EXPECT_EQ(FormCriarPartida->ledPlayers->intValue(), 8) << what;
+    EXPECT_EQ(FormCriarPartida->ledPlayers->intValue(), limit) << what;
 }
 
 // The players present, the owner marked with "*".
@@ -121,9 +122,9 @@ TEST_F(Rooms, JoinAndCreateRoomsOnTheRealServer) {
     EXPECT_EQ(seated, std::vector<std::string>{"Aninha*"});
     EXPECT_EQ(FormLobby->lblSala->text(), "Sala da Ana");
     ASSERT_TRUE(BrowserIdle());
-    // The next room starts from nothing again.
+    // The next room starts from nothing again, for the seven players chosen last.
     WhenShown(FormCriarPartida, [] {
-        ExpectFreshCreateForm("after a room");
+        ExpectFreshCreateForm("after a room", 7);
         QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
     });
     QTest::mouseClick(FormLobbyJoin->pnbCriarPartida, Qt::LeftButton);

@@ -418,22 +418,20 @@ TEST(Turn, APlayerOutOfTheGameOnlyWatchesTheClock) {
     EXPECT_EQ(t.Tick(), TTurn::TTick::Idle);
 }
 
-TEST(Turn, TheVerdictLightsThePickAndTheRightAnswerWhenKnown) {
+TEST(Turn, TheVerdictLightsThePickAndNeverGivesTheRightAnswerAway) {
     using L = TAnswerLight;
     struct Case {
         const char* what;
         int pick;
         bool right;
-        int correct;
         std::array<L, 4> lights;
     } cases[] = {
-        {"right", 2, true, 2, {L::None, L::Right, L::None, L::None}},
-        {"wrong, the right one known", 1, false, 4, {L::Wrong, L::None, L::None, L::Right}},
-        {"wrong online, the right one unknown", 3, false, 0, {L::None, L::None, L::Wrong, L::None}},
-        {"right online", 3, true, 0, {L::None, L::None, L::Right, L::None}},
-        {"no pick: a time-out shows the right one", 0, false, 1, {L::Right, L::None, L::None, L::None}},
-        {"out of range", 5, false, 9, {L::None, L::None, L::None, L::None}},
+        {"right", 2, true, {L::None, L::Right, L::None, L::None}},
+        {"wrong: the pick alone, in red", 1, false, {L::Wrong, L::None, L::None, L::None}},
+        {"wrong, another pick", 3, false, {L::None, L::None, L::Wrong, L::None}},
+        {"no pick: a time-out lights nothing", 0, false, {L::None, L::None, L::None, L::None}},
+        {"out of range", 5, false, {L::None, L::None, L::None, L::None}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VerdictLights(c.pick, c.right, c.correct), c.lights) << c.what;
+        EXPECT_EQ(VerdictLights(c.pick, c.right), c.lights) << c.what;
 }

@@ -15,7 +15,7 @@ set_property(TEST test_match APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-MatchClo
 add_test(NAME test_match_clock COMMAND test_match --gtest_filter=MatchClock.*)
 set_tests_properties(test_match_clock PROPERTIES LABELS "net;slow" TIMEOUT 900)
 quibo_test(test_server_offer LABEL net SOURCES server/test_server_offer.cpp
-  LIBS updater_archives releases protocol questions PkgConfig::LIBARCHIVE)
+  LIBS releases protocol questions PkgConfig::LIBARCHIVE)
 add_dependencies(test_server_offer quibo-server)
 find_program(QUIBO_OPENSSL_PROGRAM openssl REQUIRED)
 target_compile_definitions(test_server_offer PRIVATE QUIBO_SERVER="$<TARGET_FILE:quibo-server>"
