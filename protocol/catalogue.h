@@ -148,4 +148,4 @@ constexpr char kUnderWay = 'e', kFull = 'f', kWrongPassword = 'g', kClosed = 'h'
 namespace left_mode {
 constexpr int64_t kLeft = 0, kOwnerPassed = 1, kOwnLeave = 2;
 constexpr char kLeaveDone = 'c', kLeaveFailed = 'e';
-}
+} // namespace left_mode

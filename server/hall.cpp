@@ -88,7 +88,8 @@ bool THall::Dispatch(TClient client, TPlayer& player, uint8_t code, const std::s
     const auto rule =
         std::find_if(rules.begin(), rules.end(), [code](const TRule& r) { return CodeOf(r.id) == code; });
     if (rule == rules.end()) return false;
-    std::optional<TMessage> request = rule->readBody ? ReadBody(rule->id, body, true) : TMessage{rule->id, {}, {}};
+    std::optional<TMessage> request =
+        rule->readBody ? ReadBody(rule->id, body, true) : TMessage{rule->id, {}, {}};
     if (!request) return false;
     TRoom* room = RoomOf(player);
     TMatch* match = room && room->match ? room->match.get() : nullptr;
@@ -109,8 +110,8 @@ void THall::ListRooms(TRequestContext& c) {
         for (auto it = rooms_.rbegin(); it != rooms_.rend() && groups.size() < kListedRooms; ++it) {
             const auto& [id, r] = *it;
             if (waiting == (!r.match && r.seats.size() < r.limit))
-                groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"), int64_t(r.seats.size()),
-                                  int64_t(r.limit), int64_t{id}});
+                groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"),
+                                  int64_t(r.seats.size()), int64_t(r.limit), int64_t{id}});
         }
     output_.Send(c.client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
 }
@@ -133,7 +134,8 @@ void THall::Chat(TRequestContext& c) {
 void THall::Kick(TRequestContext& c) {
     if (c.room->owner != c.player.slot) return;
     for (auto& [client, other] : players_)
-        if (other.room == c.room->id && other.slot != c.player.slot && other.account.id == c.request.Number(1)) {
+        if (other.room == c.room->id && other.slot != c.player.slot &&
+            other.account.id == c.request.Number(1)) {
             c.room->kicked.insert(other.account.id);
             Log(c.player.account.nick + " kicked " + other.account.nick + " from room " + c.room->name);
             other.removedFrom = c.room->id;
@@ -155,8 +157,9 @@ void THall::OnLeave(TRequestContext& c) {
 void THall::Ready(TRequestContext& c) {
     TMember& me = c.room->seats[c.player.slot];
     me.ready = !me.ready;
-    ToRoom(*c.room, CodeOf(M::ReadyNotice),
-           Body(M::ReadyNotice, {kConfirmed, int64_t{c.player.account.id}, std::string(me.ready ? "1" : "0")}));
+    ToRoom(
+        *c.room, CodeOf(M::ReadyNotice),
+        Body(M::ReadyNotice, {kConfirmed, int64_t{c.player.account.id}, std::string(me.ready ? "1" : "0")}));
     StartState(*c.room);
 }
 

@@ -3,6 +3,7 @@
 // and what a request may do depends on that player's place in his room.
 #pragma once
 
+#include "catalogue.h"
 #include "referee.h"
 #include "store.h"
 

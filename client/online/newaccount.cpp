@@ -217,7 +217,8 @@ void TFormNovaConta::Registered(const TAccountReply& reply) {
     if (reply.outcome == O::NoConnection)
         return SetStatus(U("Não foi possível conectar... servidor não responde!"));
     // Sent but not answered in time: the server may have made the account all the same.
-    if (reply.outcome == O::NoReply) return SetStatus(U("Sem resposta a tempo: a conta pode ter sido criada!"));
+    if (reply.outcome == O::NoReply)
+        return SetStatus(U("Sem resposta a tempo: a conta pode ter sido criada!"));
     if (reply.outcome != O::Reply) return SetStatus(U("Erro ao receber a resposta do Servidor..."));
     if (reply.code == CodeOf(TMessageId::InvalidReply))
         return SetStatus(U("Resposta do Servidor inválida..."));

@@ -179,13 +179,13 @@ void TOnlineSession::Expire(std::chrono::steady_clock::time_point now) {
 }
 
 bool TOnlineSession::LeaveLateSeat(uint8_t code, const std::string& body) {
-    const bool seated =
-        (late_ == TRequest::Join && code == CodeOf(M::JoinRoomReply) &&
-         [&] {
-             const auto reply = ReadBody(M::JoinRoomReply, body, false);
-             return reply && static_cast<uint8_t>(reply->Marker(1)) == kStatusOk;
-         }()) ||
-        (late_ == TRequest::Create && code == CodeOf(M::CreateRoomReply) && !body.empty() && body[0] != kCreateRefused);
+    const bool seated = (late_ == TRequest::Join && code == CodeOf(M::JoinRoomReply) &&
+                         [&] {
+                             const auto reply = ReadBody(M::JoinRoomReply, body, false);
+                             return reply && static_cast<uint8_t>(reply->Marker(1)) == kStatusOk;
+                         }()) ||
+                        (late_ == TRequest::Create && code == CodeOf(M::CreateRoomReply) && !body.empty() &&
+                         body[0] != kCreateRefused);
     const bool answer = code == CodeOf(M::JoinRoomReply) || code == CodeOf(M::CreateRoomReply);
     if (answer) late_ = TRequest::None;
     if (!seated) return answer;
@@ -228,7 +228,8 @@ TOnlineSession::TResult TOnlineSession::ReceiveOutside(uint8_t code, const std::
         return TResult::Handled;
     }
     // A reply that comes after its time-out, before anything else is asked.
-    if (late_ != TRequest::None && pending_ == TRequest::None && LeaveLateSeat(code, body)) return TResult::Handled;
+    if (late_ != TRequest::None && pending_ == TRequest::None && LeaveLateSeat(code, body))
+        return TResult::Handled;
     // The room just left may still speak (a chat line sent before the leave): not an answer.
     if (pending_ == TRequest::None || (notice && notice != M::PlayerInfo)) {
         Log("message " + std::to_string(code) + " outside a room, ignored");

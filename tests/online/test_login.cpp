@@ -142,7 +142,8 @@ TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
     FormNovaConta->show();
     FillRegistration("anamaria", "Aninha", "segredo1");
     ClickAndWait(FormNovaConta->pnbRegistrar);
-    EXPECT_EQ(FormNovaConta->lblStatus->text(), QString::fromUtf8("SEM RESPOSTA A TEMPO: A CONTA PODE TER SIDO CRIADA!"));
+    EXPECT_EQ(FormNovaConta->lblStatus->text(),
+              QString::fromUtf8("SEM RESPOSTA A TEMPO: A CONTA PODE TER SIDO CRIADA!"));
     QTest::mouseClick(FormNovaConta->pnbVoltar, Qt::LeftButton);
 
     // Switching the box off deletes the file at once; no news is news too.

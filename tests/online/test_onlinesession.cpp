@@ -382,7 +382,8 @@ TEST(Browser, ASeatGivenAfterTheTimeOutIsLeft) {
         TRecorder view;
         session.SetView(&view);
         session.PlayerId = 5;
-        ASSERT_TRUE(k.join ? session.JoinRoom({"Sala", false, 1, 4, 9}, "") : session.CreateRoom("Sala", 4, ""));
+        ASSERT_TRUE(k.join ? session.JoinRoom({"Sala", false, 1, 4, 9}, "")
+                           : session.CreateRoom("Sala", 4, ""));
         session.Expire(std::chrono::steady_clock::now() + std::chrono::minutes(1));
         EXPECT_EQ(view.said.back(), k.join ? "join no answer" : "create no answer") << k.what;
         for (const auto& [code, body] : k.late)
