@@ -211,7 +211,9 @@ TEST_F(Rooms, EveryReplyOfTheBrowserHasItsMessage) {
 
 TEST_F(Rooms, TheCreateFormStartsEmptyEveryTime) {
     FormCriarPartida->show();
-    ExpectFreshCreateForm("first");
+    // The limit is the one chosen last in this run (an earlier test may have chosen one).
+    const int limit = FormCriarPartida->ledPlayers->intValue();
+    ExpectFreshCreateForm("first", limit);
     FormCriarPartida->tedNomeDaSala->setText("Sala da Ana");
     FormCriarPartida->edtSenha->setText("abc");
     QTest::mouseClick(FormCriarPartida->pnbDEC, Qt::LeftButton);
@@ -220,7 +222,8 @@ TEST_F(Rooms, TheCreateFormStartsEmptyEveryTime) {
     QTest::mouseClick(FormCriarPartida->pngbVoltar, Qt::LeftButton);
     ASSERT_FALSE(FormCriarPartida->isVisible());
     FormCriarPartida->show();
-    ExpectFreshCreateForm("shown again"); // no padlock the player never set, no old status
+    // No padlock the player never set, no old status; the limit he lowered stays.
+    ExpectFreshCreateForm("shown again", limit - 1);
     FormCriarPartida->close();
 }
 
