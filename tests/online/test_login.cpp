@@ -353,4 +353,19 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
         FormServersList->KAS_Timer.stop();
         FormServersList->close();
     }
+    // A retry after a failed catalogue stops the keep-alive before the new login starts:
+    // the exchange's thread changes the connection and its key, never while the user-interface
+    // thread seals a keep-alive with it.
+    PopupLog popup;
+    Peer again(key, {{2, accepted}, {202, ""}});
+    OneServer(again.port);
+    FormServersList->show();
+    ClickAndWait(FormServersList->pnbConectar);
+    EXPECT_TRUE(FormServersList->KAS_Timer.isActive()); // kept alive after the failed catalogue
+    OneServer(FreePorts());
+    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    EXPECT_FALSE(FormServersList->KAS_Timer.isActive());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !FormServersList->Busy(); }, 30000));
+    FormServersList->KAS_Timer.stop();
+    FormServersList->close();
 }
