@@ -5,20 +5,21 @@
 #include "settings.h"
 #include "transport.h"
 
-TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields) {
+TAccountReply AskAccountServer(const std::shared_ptr<TAES_TCP>& tcp, const std::string& host, uint16_t port,
+                               TMessageId id, std::vector<TValue> fields) {
     TAccountReply reply;
-    if (!Tcp || !Tcp->Connect(TcpParams.Host, TcpParams.Port)) return reply;
-    Tcp->SetKey(Secrets().AccountServerKey);
+    if (!tcp || !tcp->Connect(host, port)) return reply;
+    tcp->SetKey(Secrets().AccountServerKey);
     reply.outcome = TAccountReply::TOutcome::NotSent;
-    if (Tcp->Send(id, fields)) {
+    if (tcp->Send(id, fields)) {
         reply.outcome = TAccountReply::TOutcome::NoReply;
-        if (Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
+        if (tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
             reply.outcome = TAccountReply::TOutcome::Reply;
-            reply.code = Tcp->LastCode;
-            reply.body = Tcp->LastBody;
+            reply.code = tcp->LastCode;
+            reply.body = tcp->LastBody;
         }
     }
-    Tcp->Disconnect();
+    tcp->Disconnect();
     return reply;
 }
 

@@ -7,11 +7,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalogue.h"
+
+class TAES_TCP;
 
 // One exchange at a time for a form: `work` runs on a thread, `done` gets its result on the
 // user-interface thread, unless the form has gone by then.
@@ -49,15 +52,16 @@ class TExchange {
     std::thread thread_;
 };
 
-// One request and one reply on the account server (login or registration): connect to the
-// address of TcpParams, speak under the account server's key, disconnect. It blocks: it is
-// the work of an exchange.
+// One request and one reply on the account server (login or registration) over `tcp`:
+// connect to `host` and `port`, speak under the account server's key, disconnect.
+// It blocks: it is the work of an exchange, which holds the connection it was given.
 struct TAccountReply {
     enum class TOutcome { NoConnection, NotSent, NoReply, Reply } outcome = TOutcome::NoConnection;
     uint8_t code = 0;
     std::string body;
 };
-TAccountReply AskAccountServer(TMessageId id, std::vector<TValue> fields);
+TAccountReply AskAccountServer(const std::shared_ptr<TAES_TCP>& tcp, const std::string& host, uint16_t port,
+                               TMessageId id, std::vector<TValue> fields);
 
 // The status line's text: every letter upper-cased, the accented ones too.
 QString StatusText(const QString& text);

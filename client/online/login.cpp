@@ -222,7 +222,9 @@ void TFormLogin::pnbConectarClick() {
     std::vector<TValue> request = {std::string("A"), TcpParams.ClientToken, accountDigest_, passwordDigest_,
                                    TcpParams.LocalKey};
     exchange_.Run(
-        [request = std::move(request)] { return AskAccountServer(TMessageId::LoginRequest, request); },
+        [tcp = Tcp, host = TcpParams.Host, port = TcpParams.Port, request = std::move(request)] {
+            return AskAccountServer(tcp, host, port, TMessageId::LoginRequest, request);
+        },
         [this](const TAccountReply& reply) {
             EnableButtons(true);
             if (isVisible()) LoginAnswered(reply); // not when the form was closed meanwhile

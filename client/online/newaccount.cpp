@@ -204,7 +204,8 @@ void TFormNovaConta::Register() {
                                         Code(cbxEstados),
                                         Code(cbxPais),
                                         TcpParams.LocalKey};
-    exchange_.Run([fields] { return AskAccountServer(TMessageId::RegisterRequest, fields); },
+    exchange_.Run([tcp = Tcp, host = TcpParams.Host, port = TcpParams.Port,
+                   fields] { return AskAccountServer(tcp, host, port, TMessageId::RegisterRequest, fields); },
                   [this](const TAccountReply& reply) {
                       pnbRegistrar->setEnabled(true);
                       pnbVoltar->setEnabled(true);

@@ -28,8 +28,9 @@ TClientThread::~TClientThread() {
     if (thread_.joinable()) thread_.join();
 }
 
-void TClientThread::Resume() {
+void TClientThread::Resume(std::shared_ptr<TAES_TCP> tcp) {
     std::unique_lock<std::mutex> hold(lock_);
+    tcp_ = std::move(tcp);
     run_ = true;
     wake_.notify_all();
     wake_.wait_for(hold, std::chrono::seconds(2), [this] { return reading_ || !run_; });
@@ -50,15 +51,16 @@ void TClientThread::Execute() {
         if (stop_) return;
         reading_ = true;
         wake_.notify_all();
+        const std::shared_ptr<TAES_TCP> tcp = tcp_;
         while (run_ && !stop_) {
             hold.unlock();
             const auto got =
-                Tcp && Tcp->Connected() ? Tcp->ReceiveWithin(kPollMs) : TAES_TCP::TReceived::Failed;
+                tcp && tcp->Connected() ? tcp->ReceiveWithin(kPollMs) : TAES_TCP::TReceived::Failed;
             if (got != TAES_TCP::TReceived::Nothing) {
                 TArrival arrival{got == TAES_TCP::TReceived::Failed, 0, {}};
                 if (!arrival.broken) {
-                    arrival.code = Tcp->LastCode;
-                    arrival.body = Tcp->LastBody;
+                    arrival.code = tcp->LastCode;
+                    arrival.body = tcp->LastBody;
                 }
                 // Handed over, not waited for.
                 QMetaObject::invokeMethod(
@@ -87,7 +89,7 @@ void TRoomLink::Start() {
     session_.Begin();
     reading_ = true;
     expiry_.start();
-    thread_.Resume();
+    thread_.Resume(Tcp);
 }
 
 void TRoomLink::Stop() {

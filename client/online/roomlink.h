@@ -5,6 +5,7 @@
 #pragma once
 
 #include "onlinesession.h"
+#include "transport.h"
 
 #include <QObject>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,8 +33,8 @@ class TClientThread {
     TClientThread(const TClientThread&) = delete;
     TClientThread& operator=(const TClientThread&) = delete;
 
-    // Starts reading and returns once the thread reads.
-    void Resume();
+    // Starts reading `tcp` and returns once the thread reads.
+    void Resume(std::shared_ptr<TAES_TCP> tcp);
     // Returns once it reads no more: a read in progress gives up within its poll.
     void Pause();
 
@@ -41,6 +43,7 @@ class TClientThread {
 
     QObject* context_;
     std::function<void(TArrival)> deliver_;
+    std::shared_ptr<TAES_TCP> tcp_; // the connection read, held while the thread may use it
     std::mutex lock_;
     std::condition_variable wake_;
     bool run_ = false;     // asked to read

@@ -112,7 +112,7 @@ void TBusyMark::paintEvent(QPaintEvent*) {
 
 // The room login's exchange: the reply, then the catalogue of question packages. It blocks:
 // it is the work of an exchange.
-static TRoomLogin LogIntoRoomServer(const std::string& host, uint16_t port,
+static TRoomLogin LogIntoRoomServer(TAES_TCP& tcp, const std::string& host, uint16_t port,
                                     const std::vector<TValue>& request) {
     using O = TRoomLogin::TOutcome;
     TRoomLogin result;
@@ -120,22 +120,22 @@ static TRoomLogin LogIntoRoomServer(const std::string& host, uint16_t port,
         result.outcome = outcome;
         return result;
     };
-    if (!Tcp->Connect(host, port)) return ends(O::NoConnection);
-    Tcp->SetKey(Secrets().RoomServerKey);
-    Tcp->Send(TMessageId::RoomLoginRequest, request);
-    if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
-        Tcp->Disconnect();
+    if (!tcp.Connect(host, port)) return ends(O::NoConnection);
+    tcp.SetKey(Secrets().RoomServerKey);
+    tcp.Send(TMessageId::RoomLoginRequest, request);
+    if (!tcp.Receive(TAES_TCP::kConnectTimeoutMs)) {
+        tcp.Disconnect();
         return ends(O::NoReply);
     }
-    result.reply = Tcp->LastBody;
-    if (Tcp->LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
+    result.reply = tcp.LastBody;
+    if (tcp.LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
     if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
-    if (!Tcp->Receive(TAES_TCP::kConnectTimeoutMs)) {
-        Tcp->Disconnect();
+    if (!tcp.Receive(TAES_TCP::kConnectTimeoutMs)) {
+        tcp.Disconnect();
         return ends(O::NoCatalogue);
     }
-    result.catalogue = Tcp->LastBody;
-    return ends(Tcp->LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue : O::Accepted);
+    result.catalogue = tcp.LastBody;
+    return ends(tcp.LastCode == CodeOf(TMessageId::InvalidCatalogue) ? O::InvalidCatalogue : O::Accepted);
 }
 
 TFormServersList::TFormServersList(QWidget* parent, TOnlineSession& session, TClientForm& rooms)
@@ -245,7 +245,7 @@ void TFormServersList::pnbConectarClick() {
                                          TcpParams.LocalKey,
                                          std::string(TcpParams.PackageInstalled ? "1" : "0"),
                                          int64_t{TcpParams.PackageNumber}};
-    exchange_.Run([host, port, request] { return LogIntoRoomServer(host, port, request); },
+    exchange_.Run([tcp = Tcp, host, port, request] { return LogIntoRoomServer(*tcp, host, port, request); },
                   [this](const TRoomLogin& login) {
                       if (isVisible()) RoomLoginAnswered(login);
                       SetBusy(false);

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 TAES_TCP_PARAMS TcpParams;
-std::unique_ptr<TAES_TCP> Tcp;
+std::shared_ptr<TAES_TCP> Tcp;
 
 TAES_TCP::TAES_TCP(const std::string& passphrase) {
     Cipher.SetKey(passphrase);
@@ -31,8 +32,10 @@ void TAES_TCP::SetAutoReply(uint8_t trigger, uint8_t code, const std::string& te
 
 namespace {
 
-// A connect that gives up after `timeoutMs`; the socket is blocking again afterwards.
-int ConnectWithin(const addrinfo& address, int timeoutMs) {
+// A connect that gives up after `timeoutMs`, or within a slice of it once `aborted` is set;
+// the socket is blocking again afterwards.
+int ConnectWithin(const addrinfo& address, int timeoutMs, const std::atomic<bool>& aborted) {
+    constexpr int kSliceMs = 100;
     const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
     if (fd < 0) return -1;
     const int flags = fcntl(fd, F_GETFL);
@@ -42,8 +45,14 @@ int ConnectWithin(const addrinfo& address, int timeoutMs) {
         pollfd p{fd, POLLOUT, 0};
         int error = ETIMEDOUT;
         socklen_t size = sizeof error;
-        if (poll(&p, 1, timeoutMs) == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        result = error == 0 ? 0 : -1;
+        for (int waited = 0; waited < timeoutMs && !aborted; waited += kSliceMs) {
+            const int ready = poll(&p, 1, std::min(kSliceMs, timeoutMs - waited));
+            if (ready < 0 && errno != EINTR) break;
+            if (ready != 1) continue;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            break;
+        }
+        result = error == 0 && !aborted ? 0 : -1;
     }
     if (result != 0) {
         close(fd);
@@ -59,16 +68,27 @@ int ConnectWithin(const addrinfo& address, int timeoutMs) {
 
 bool TAES_TCP::Connect(const std::string& host, uint16_t port) {
     Disconnect();
+    if (aborted_) return false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-    for (const addrinfo* a = found; a && fd_ < 0; a = a->ai_next)
-        fd_ = ConnectWithin(*a, kConnectTimeoutMs);
+    for (const addrinfo* a = found; a && fd_ < 0 && !aborted_; a = a->ai_next)
+        fd_ = ConnectWithin(*a, kConnectTimeoutMs, aborted_);
     freeaddrinfo(found);
     reader_ = TFrameReader();
+    // An abort that came while the socket was being made has not reached it: shut it here.
+    if (aborted_) Disconnect();
     return fd_ >= 0;
+}
+
+void TAES_TCP::Abort() {
+    aborted_ = true;
+    // Shut, not closed: the descriptor stays ours until the thread using it lets it go, so
+    // a read or a poll under way wakes and fails, and no other file takes its number.
+    const int fd = fd_;
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 bool TAES_TCP::Disconnect() {
@@ -163,7 +183,7 @@ TAES_TCP::TReceived TAES_TCP::ReceiveWithin(int timeoutMs) {
 
 bool OpenTcp(const std::string& passphrase) {
     try {
-        Tcp = std::make_unique<TAES_TCP>(passphrase);
+        Tcp = std::make_shared<TAES_TCP>(passphrase);
         TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
         Tcp->SetAutoReply(CodeOf(TMessageId::Ping), CodeOf(TMessageId::PingAnswer), "c");
         Tcp->SetAutoReplyEnabled(true);
@@ -175,6 +195,7 @@ bool OpenTcp(const std::string& passphrase) {
 
 bool CloseTcp() {
     TcpParams.ServerList.reset();
+    if (Tcp) Tcp->Abort();
     Tcp.reset();
     return true;
 }

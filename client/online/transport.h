@@ -46,8 +46,11 @@ class TAES_TCP {
     TPakAES Cipher;
 
     // Connects to the host and port, closing a connection that stands first. Gives up after
-    // the connect time-out.
+    // the connect time-out, or at once once the connection has been aborted.
     bool Connect(const std::string& host, uint16_t port);
+    // From any thread: the connection is shut, a connect, send or receive under way on
+    // another thread gives up at once, and no later one starts. For the program's end.
+    void Abort();
     // The key for the next frames, changed under the send lock: a frame another thread is
     // sealing meanwhile is sealed whole under the old key or the new.
     void SetKey(const std::string& key);
@@ -80,14 +83,18 @@ class TAES_TCP {
     bool WriteAll(const std::string& bytes);
 
     std::atomic<int> fd_{-1};
+    std::atomic<bool> aborted_{false};
     TFrameReader reader_;
     std::mutex sendLock_;
 };
 
 extern TAES_TCP_PARAMS TcpParams;
-extern std::unique_ptr<TAES_TCP> Tcp;
+// Shared: an exchange on a thread of its own holds the connection it started with, so
+// closing it here never pulls it away from under that thread.
+extern std::shared_ptr<TAES_TCP> Tcp;
 
 bool OpenTcp(const std::string& passphrase);
+// Aborts the connection (see TAES_TCP::Abort) and lets it go.
 bool CloseTcp();
 // The room servers of the last login's body, one line each: host TAB port TAB name TAB the
 // decimal figure.

@@ -369,3 +369,35 @@ TEST_F(Entrance, EveryRoomServerFailureHasItsMessage) {
     FormServersList->KAS_Timer.stop();
     FormServersList->close();
 }
+
+TEST_F(Entrance, ClosingTheConnectionsEndsAnExchangeWithoutWaitingForTheServer) {
+    // Account and room servers that take the request and never answer: each exchange would
+    // wait out its whole time-out. Leaving the program closes the connections, and the
+    // exchange ends there, its answer handed back as a lost connection.
+    PopupLog popup;
+    Peer account(Secrets().AccountServerKey, Peer::Conversation{}, {{}, {}});
+    TcpParams.Port = account.port;
+    FormLogin->show();
+    FormLogin->edtConta->setText("anamaria");
+    FormLogin->edtSenha->setText("segredo1");
+    QTest::mouseClick(FormLogin->pnbConectar, Qt::LeftButton);
+    QTest::qWait(300); // the request is on its way
+    ASSERT_TRUE(FormLogin->Busy());
+    CloseTcp();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !FormLogin->Busy(); }, 3000));
+    EXPECT_EQ(FormLogin->lblStatus->text(), QString::fromUtf8("DESCONECTADO DO SERVIDOR..."));
+    FormLogin->close();
+
+    OpenTcp(Secrets().StartupPassphrase);
+    Peer room(Secrets().RoomServerKey, Peer::Conversation{}, {{}, {}});
+    OneServer(room.port);
+    FormServersList->show();
+    QTest::mouseClick(FormServersList->pnbConectar, Qt::LeftButton);
+    QTest::qWait(300);
+    ASSERT_TRUE(FormServersList->Busy());
+    CloseTcp();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !FormServersList->Busy(); }, 3000));
+    FormServersList->close();
+    QTest::qWait(100);
+    OpenTcp(Secrets().StartupPassphrase);
+}
