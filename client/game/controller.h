@@ -1,12 +1,10 @@
 // Who decides a question's turn. The question screen shows the question, the clock, the
 // picks and the lifelines' help; what the player confirms goes to its controller: the local
-// game judges at once, the online match asks the room server and the screen is told when
-// the server answers. Either way the verdict and the help come back through the screen's
-// own entry points (`ApplyAnswer`, `ResumeAfterSkip`, `ResumeAfterCards`, `ShowSigns`, ...).
+// game judges at once, the online match asks the room server. Either way the verdict and
+// the help come back through the game's view (`TMatchView`).
 #pragma once
 
 #include "gamesession.h"
-#include "questionfetch.h"
 
 #include <string>
 
@@ -28,34 +26,8 @@ class TGameController {
     // The stop button of a player who is out of the game: the room is left (a shared game
     // only); false when the button means nothing then.
     virtual bool LeaveRoom() { return false; }
-};
-
-// The local game: the database's question, the rules' draws, verdicts at once. It holds
-// the questions of the groups the selection screen chose and the session of the players
-// it set up.
-class TLocalGame : public TGameController {
-  public:
-    // `localKey`: the installation's key, under which the imported questions are stored.
-    TLocalGame(fb::Connection& connection, const std::string& localKey);
-
-    TQuestionFetch Questions;
-    TGameSession Session;
-
-    TGameSession& Game() override { return Session; }
-    bool Shared() const override { return false; }
-    void Answer(int n) override;
-    void Stop() override;
-    void TimeOut() override;
-    void Lifeline(TLifeline kind) override;
-
-    // Plays the whole session: rounds up the prize ladder until nobody is left in the game.
-    void Run();
-    // The next category's question at the current level onto the question screen.
-    bool LoadNextQuestion();
-    void ShowPlayerLabels();
-
-  private:
-    void AnnounceEnd(const TPlayerSlot& slot);
-    // The player at hand has every lifeline still.
-    bool FullLifelines() const { return Session.Current().AllLifelinesUnused(); }
+    // The countdown was changed from outside: the turn is lost, with nothing.
+    virtual void Forfeit() { Game().ApplyForfeit(Game().CurrentPlayer); }
+    // The program is ending while a turn is shown: the game is given up where it stands.
+    virtual void Abandon() {}
 };

@@ -7,7 +7,6 @@
 #include "gauge.h"
 #include "hooks.h"
 #include "layout.h"
-#include "localsession.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
@@ -26,6 +25,7 @@
 #include <QPlainTextEdit>
 
 TFormGAME* FormGAME = nullptr;
+TGameHooks GameHooks;
 
 namespace {
 
@@ -284,10 +284,6 @@ void TFormGAME::RefreshLifelines() {
         pnbPular[k]->setEnabled(slot.Skips > k);
 }
 
-void TFormGAME::ApplyAnswer(bool right, int slot) {
-    if (Game().ApplyAnswer(slot, right)) PlayVerdict(right); // else that turn has ended already
-}
-
 void TFormGAME::PlayVerdict(bool right) {
     ShowVerdict(right);
     QElapsedTimer shown;
@@ -316,10 +312,6 @@ void TFormGAME::ShowVerdict(bool right) {
     }
     if (Turn.SelectedAnswer >= 1 && Turn.SelectedAnswer <= 4) imgResp[Turn.SelectedAnswer - 1]->show();
     repaint();
-}
-
-void TFormGAME::ApplyStop(int n) {
-    if (Game().ApplyStop(n)) PlayStop();
 }
 
 void TFormGAME::PlayStop() {
@@ -455,7 +447,7 @@ void TFormGAME::tmrQuestionTimer() {
     case TTurn::TTick::Tampered:
         // Someone changed the countdown from outside: the turn is lost.
         SyncClock();
-        Game().ApplyForfeit(Game().CurrentPlayer);
+        Controller().Forfeit();
         return Finish();
     case TTurn::TTick::Expired:
         // Out of the game: the clock only ran for show.
@@ -492,9 +484,8 @@ void TFormGAME::TimeOut() {
     Controller().TimeOut();
 }
 
-void TFormGAME::ShowTimeOut() {
+void TFormGAME::PlayTimeOut() {
     PlayCue("tempo", 2, true);
-    Game().ApplyTimeOut(Game().CurrentPlayer);
 }
 
 void TFormGAME::pnbPararClick() {
@@ -687,6 +678,8 @@ void TFormGAME::done(int result) {
     if (!CloseAllowed && !QuitRequested()) return;
     if (closing_) return;
     closing_ = true;
+    // Closed by the program's end with the turn undecided: the game is given up.
+    if (!CloseAllowed && controller_) controller_->Abandon();
     if (MusicChannel) MusicChannel->FadeDownWait(0, 1);
     tmrCurrentPlayer.stop();
     tmrQuestion.stop();

@@ -56,12 +56,9 @@ class TFormGAME : public TClientForm {
     void ShowAnswerMark(bool visible);
     void ShowVerdict(bool right);
     void RefreshLifelines();
-    // A local verdict or stop in the slot, with its cue; `correct` is the right answer.
-    void ApplyAnswer(bool right, int slot);
-    void ApplyStop(int slot);
     // The player's own verdict or stop, once it is in his slot: its cue, and the verdict lit
-    // on the answers (the right one too when `correct` names it), in sight for
-    // VerdictHoldMs at least, so that it is seen with the sound off too.
+    // on his pick, in sight for VerdictHoldMs at least, so that it is seen with the sound
+    // off too.
     void PlayVerdict(bool right);
     void PlayStop();
     int VerdictHoldMs = 1500;
@@ -77,7 +74,7 @@ class TFormGAME : public TClientForm {
     void ShowStudents(const std::string& answers);
     // The question resumes after a lifeline the server refused, with its count as it is.
     void ResumeAfterRefusal();
-    // Ends the turn's screen: a local verdict given, or the online match at its end.
+    // Ends the turn's screen: the turn decided, or the online match at its end.
     void CloseScreen();
     // The online match is over (or the room left): the screen closes and the local game
     // decides again.
@@ -89,8 +86,8 @@ class TFormGAME : public TClientForm {
     // The room's chat strip.
     void AddChatLine(const QString& line);
     void ClearChat();
-    // The clock ran out: its cue, and the player out of the game.
-    void ShowTimeOut();
+    // The clock ran out: its cue.
+    void PlayTimeOut();
     // Who decides the turns shown from now on: the local game or the online match. The
     // screen is shown only with one.
     void SetController(TGameController* controller) { controller_ = controller; }

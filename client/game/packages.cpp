@@ -4,7 +4,6 @@
 #include "datamodule.h"
 #include "edits.h"
 #include "layout.h"
-#include "localsession.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "sound.h"
@@ -316,9 +315,8 @@ void TFormPackages::showEvent(QShowEvent* event) {
 }
 
 void TFormPackages::pbtINICIARClick() {
-    // The session runs inside this click, and its waits keep the window alive: until it is
-    // over and the theme is back, the screen takes no clicks or keys (a second INICIAR
-    // would start a session inside this one).
+    // Until the session is over and the theme is back, the screen takes no clicks or keys
+    // (a second INICIAR would start a session inside this one).
     setEnabled(false);
     PackPlayers();
     if (EffectsChannel) EffectsChannel->PlaySoundWait("boasorte");
@@ -327,7 +325,10 @@ void TFormPackages::pbtINICIARClick() {
         MusicChannel->StopMusic();
     }
     StartAnimations(false);
-    game_.Run();
+    if (!game_.Start()) GameOver();
+}
+
+void TFormPackages::GameOver() {
     StartAnimations(true);
     if (MusicChannel) {
         MusicChannel->PlayMusic("tema", true);

@@ -2,8 +2,8 @@
 // questions come from, and the start of a local session.
 #pragma once
 
-#include "controller.h"
 #include "form.h"
+#include "localgame.h"
 
 #include <QTimer>
 #include <array>
@@ -48,6 +48,8 @@ class TFormPackages : public TClientForm {
     void LoadPackages();
     void pbtINICIARClick();
     void PackPlayers();
+    // The session started here is over: the theme back, the screen usable again.
+    void GameOver();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -1,7 +1,6 @@
 #include "prize.h"
 
 #include "layout.h"
-#include "localsession.h"
 #include "online.h"
 #include "platform.h"
 #include "sound.h"
@@ -103,7 +102,7 @@ void TFormPerguntaValendo::SpeakValue() {
 
 void TFormPerguntaValendo::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        SkipFinalMusic = true;
+        SkipMusic = true;
         return;
     }
     TClientForm::keyPressEvent(event);

@@ -22,6 +22,8 @@ class TFormPerguntaValendo : public TClientForm {
     bool WonMode = false;
     std::string ValueText;
     bool FullLifelines = false;
+    // Esc was pressed on the screen: the closing music is cut short.
+    bool SkipMusic = false;
 
     // `fullLifelines`: the player still has every lifeline (the 100000 question is spoken
     // another way then).

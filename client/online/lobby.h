@@ -55,19 +55,19 @@ struct TMatchScreens {
 };
 
 // The match on the question screen: what the session reports of the match, shown.
-class TMatchScreen {
+class TMatchScreen : public TMatchView {
   public:
     TMatchScreen(TOnlineSession& session, const TMatchScreens& screens, std::function<void()> leave)
         : session_(session), screen_(screens.question), announce_(screens.announce),
           records_(screens.records), game_(session, screens.question, std::move(leave)) {}
-    void Question(bool newMatch);
-    void Verdict(int slot, bool right, bool own);
-    void Stopped(int slot, bool own);
-    void SkipAnswered(bool granted);
-    void CardsAnswered(bool granted, int value, const std::vector<int>& blanked);
-    void SignsAnswered(bool granted, const std::array<int, 4>& votes);
-    void StudentsAnswered(bool granted, const std::string& answers);
-    void MatchOver(bool hadResults);
+    void Question(bool newMatch) override;
+    void Verdict(int slot, bool right, bool own) override;
+    void Stopped(int slot, bool own) override;
+    void SkipAnswered(bool granted) override;
+    void CardsAnswered(bool granted, int value, const std::vector<int>& blanked) override;
+    void SignsAnswered(bool granted, const std::array<int, 4>& votes) override;
+    void StudentsAnswered(bool granted, const std::string& answers) override;
+    void MatchOver(bool hadResults) override;
     // A player line of the question screen in its colour.
     void ShowPlayerLine(int slot, const char* colour);
 

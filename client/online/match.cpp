@@ -24,7 +24,8 @@ void TOnlineGame::Stop() {
 
 void TOnlineGame::TimeOut() {
     session_.TimeOut();
-    screen_.ShowTimeOut();
+    screen_.PlayTimeOut();
+    session_.Game.ApplyTimeOut(session_.Game.CurrentPlayer);
 }
 
 void TOnlineGame::Lifeline(TLifeline kind) {

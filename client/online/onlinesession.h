@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "gamesession.h"
+#include "matchview.h"
 
 #include <array>
 #include <chrono>
@@ -24,9 +25,10 @@ enum class TRequestAnswer {
     NoAnswer     // nothing came in time
 };
 
-// What the screens are told. Every call comes from `TOnlineSession::Receive`, on the
-// thread that calls it (the UI thread).
-class TOnlineView {
+// What the screens are told: the room's lobby here, the match as every game reports it.
+// Every call comes from `TOnlineSession::Receive`, on the thread that calls it (the UI
+// thread).
+class TOnlineView : public TMatchView {
   public:
     virtual ~TOnlineView() = default;
     // The room browser's requests answered. A join refused carries the server's result
@@ -55,19 +57,6 @@ class TOnlineView {
     virtual void ProtocolError(bool /*quiet*/) {}
     // A code the lobby does not know.
     virtual void UnknownMessage() {}
-
-    // The match: a question for everybody still in it (the new match resets every slot first).
-    virtual void Question(bool /*newMatch*/) {}
-    // A verdict on the slot's answer (right, wrong or out of time); `own` for the player's.
-    virtual void Verdict(int /*slot*/, bool /*right*/, bool /*own*/) {}
-    virtual void Stopped(int /*slot*/, bool /*own*/) {}
-    // The server's answer to the player's lifeline request.
-    virtual void SkipAnswered(bool /*granted*/) {}
-    virtual void CardsAnswered(bool /*granted*/, int /*value*/, const std::vector<int>& /*blanked*/) {}
-    virtual void SignsAnswered(bool /*granted*/, const std::array<int, 4>& /*votes*/) {}
-    virtual void StudentsAnswered(bool /*granted*/, const std::string& /*answers*/) {}
-    // The match is over; `hadResults` when the server sent the players' prizes.
-    virtual void MatchOver(bool /*hadResults*/) {}
 };
 
 class TOnlineSession {

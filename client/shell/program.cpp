@@ -8,6 +8,7 @@
 #include "gameforms.h"
 #include "hooks.h"
 #include "instance.h"
+#include "localscreen.h"
 #include "logfile.h"
 #include "mainmenu.h"
 #include "onlineforms.h"
@@ -83,8 +84,11 @@ int ClientMain(QApplication& app) {
     TRoomLink link(online);
     FormBG = new TFormBG();
     dmMain = new TdmMain(FormBG);
-    // The local game: its questions come through the data module's connection.
-    TLocalGame local(dmMain->SQLConnection, LocalKeyFor(AppPath()));
+    // The local game: its questions come through the data module's connection, its steps
+    // through the event loop.
+    TLocalGame local(dmMain->SQLConnection, LocalKeyFor(AppPath()),
+                     [](std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); });
+    local.Ending = QuitRequested;
     FormMain = new TFormMain(FormBG);
     FormPackages = new TFormPackages(FormBG, local);
     FormGAME = new TFormGAME(FormBG);
@@ -100,6 +104,9 @@ int ClientMain(QApplication& app) {
     FormNovaConta = new TFormNovaConta(FormBG);
     FormServersList = new TFormServersList(FormBG, online, *FormLobbyJoin);
     FormSenha = new TFormSenha(FormBG);
+    TLocalScreen localScreen(local, {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP},
+                             [] { FormPackages->GameOver(); });
+    local.SetView(&localScreen);
 
     GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
     // A question package to fetch: the menu closes, and the fetch starts at shutdown.

@@ -6,7 +6,7 @@
 #include "clicklabel.h"
 #include "game.h"
 #include "gameforms.h"
-#include "localsession.h"
+#include "localscreen.h"
 #include "mainmenu.h"
 #include "picturebutton.h"
 #include "popup.h"
@@ -139,8 +139,8 @@ struct Player {
             return Session(top);
         case 5: // Esc on the million's prize screen cuts the closing music
             if (!EscArrived()) return;
-            log << "Esc on the celebration reached " << EscTarget() << ", SkipFinalMusic " << SkipFinalMusic
-                << std::endl;
+            log << "Esc on the celebration reached " << EscTarget() << ", SkipFinalMusic "
+                << FormPerguntaValendo->SkipMusic << std::endl;
             stage = 6;
             return;
         case 6:
@@ -192,7 +192,8 @@ struct Player {
             betweenTurnsSeen = true;
             log << "Esc between the turns reached " << EscTarget() << ", the selection is still open "
                 << FormPackages->isVisible() << std::endl;
-            SkipFinalMusic = false; // so that the celebration's own Esc is the one that counts
+            FormPerguntaValendo->SkipMusic =
+                false; // so that the celebration's own Esc is the one that counts
             return;
         }
     }

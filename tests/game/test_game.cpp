@@ -7,7 +7,7 @@
 #include "game.h"
 #include "gameforms.h"
 #include "hooks.h"
-#include "localsession.h"
+#include "localscreen.h"
 #include "picturebutton.h"
 #include "platform.h"
 #include "popup.h"
@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -37,8 +38,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The local game the screens play, over the test folder's database.
+// The local game the screens play, over the test folder's database, and the screens it is
+// shown on. Its steps wait in `Steps` until the test runs them.
 std::unique_ptr<TLocalGame> Local;
+std::unique_ptr<TLocalScreen> Screen;
+std::deque<std::function<void()>> Steps;
+
+// Runs the steps the game posted.
+void RunSteps() {
+    while (!Steps.empty()) {
+        auto step = std::move(Steps.front());
+        Steps.pop_front();
+        step();
+    }
+}
 
 class Game : public testing::Test {
   protected:
@@ -46,19 +59,26 @@ class Game : public testing::Test {
         const fs::path dir = ScreensProgramFolder("game-folder");
         db = new fb::Connection;
         ASSERT_TRUE(db->Open(QuestionDatabase((dir / "database" / "qzd.fdb").string())));
-        Local = std::make_unique<TLocalGame>(*db, std::string());
+        Local = std::make_unique<TLocalGame>(*db, std::string(),
+                                             [](std::function<void()> step) { Steps.push_back(step); });
         Local->Questions.AddGroup(1);
         FormPOPUP = new TFormPOPUP(nullptr);
         FormGAME = new TFormGAME(nullptr);
-        FormGAME->SetController(Local.get());
         FormPerguntaValendo = new TFormPerguntaValendo(nullptr);
         FormRanking = new TFormRanking(nullptr);
+        Screen = std::make_unique<TLocalScreen>(
+            *Local, TLocalScreen::TScreens{*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP},
+            nullptr);
         // Silent effects: every cue answers at once, as with "nosound.plz".
         EffectsChannel = new TWaveChannel(nullptr);
         FormGAME->VerdictHoldMs = 0; // the turns go on at once, but where a test looks
     }
 
     void SetUp() override {
+        // The last test's session, given up unseen.
+        Local->SetView(nullptr);
+        Local->Abandon();
+        Steps.clear();
         Local->Session.PlayerCount = 1;
         TPlayerSlot& slot = Local->Session.Players(1);
         slot.Active = slot.InGame = true;
@@ -66,15 +86,26 @@ class Game : public testing::Test {
         Local->Session.ResetSession();
     }
 
-    // Climbs to question `n` and loads it.
+    // Climbs to question `n`, the ones before answered right unseen; the question is open.
     void Question(int n) {
-        for (int i = 0; i < n; ++i)
-            Local->Session.AdvanceLadder();
-        ASSERT_TRUE(Local->LoadNextQuestion());
-        Local->ShowPlayerLabels();
+        Local->SetView(nullptr);
+        Local->Abandon();
+        Steps.clear();
+        const int current = Local->Session.CurrentPlayer;
+        ASSERT_TRUE(Local->Start());
+        RunSteps();
+        // Every turn before it (the other players' too) is answered right.
+        while (Local->Running() &&
+               (Local->Session.CurrentPlayer != current || Local->Session.Current().Questions != n)) {
+            Local->Answer(Local->Questions.CorrectAnswer);
+            RunSteps();
+        }
+        ASSERT_TRUE(Local->Running());
+        ASSERT_EQ(Local->Session.Current().Questions, n);
+        Local->SetView(Screen.get());
     }
 
-    // Plays a turn: `script` runs once the screen is up; returns when it has closed.
+    // Plays the open turn: `script` runs once the screen is up; returns when it has closed.
     void Turn(std::function<void()> script) {
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, [poll, script] {
@@ -84,8 +115,8 @@ class Game : public testing::Test {
             script();
         });
         poll->start(20);
-        FormGAME->ShowModal();
-        EXPECT_FALSE(FormGAME->isVisible());
+        Screen->Question(false);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !FormGAME->isVisible(); }, 120000));
     }
 
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
@@ -154,9 +185,14 @@ TEST_F(Game, TheVerdictIsSeenOnTheAnswersWithTheSoundOff) {
             styles[static_cast<size_t>(pick - 1)].contains(right ? "rgba(30, 150, 70" : "rgba(200, 40, 40"))
             << styles[static_cast<size_t>(pick - 1)].toStdString();
         // The next question shows no verdict.
+        SetUp();
         Question(1);
-        for (QLabel* answer : FormGAME->lblResp)
-            EXPECT_TRUE(answer->accessibleDescription().isEmpty());
+        Turn([] {
+            for (QLabel* answer : FormGAME->lblResp)
+                EXPECT_TRUE(answer->accessibleDescription().isEmpty());
+            Click(FormGAME->lblResp[static_cast<size_t>(Local->Questions.CorrectAnswer - 1)]);
+            Click(FormGAME->pnbSIM);
+        });
     }
     FormGAME->VerdictHoldMs = 0;
 }
@@ -182,7 +218,7 @@ TEST_F(Game, AQuestionIsPlayedByKeys) {
     EXPECT_EQ(Local->Session.Players(1).Outcome, TOutcome::Right);
 
     // In the chat line a digit is typed; with Alt it picks.
-    Question(1);
+    Question(2);
     Turn([] {
         QLineEdit* chat = FormGAME->tedChat;
         chat->show();
@@ -200,7 +236,7 @@ TEST_F(Game, AQuestionIsPlayedByKeys) {
     EXPECT_EQ(Local->Session.Players(1).Prize, 2000);
 
     // The same answer key twice confirms it, as a second click does.
-    Question(1);
+    Question(3);
     Turn([] {
         const auto correct = static_cast<Qt::Key>(Qt::Key_1 + Local->Questions.CorrectAnswer - 1);
         QTest::keyClick(FormGAME, correct);
@@ -453,7 +489,12 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
         QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(a - 1)], Qt::LeftButton);
     });
     poll->start(10);
-    Local->Run();
+    Local->SetView(Screen.get());
+    EXPECT_TRUE(Local->Start());
+    while (Local->Running() || !Steps.empty()) {
+        QTest::qWait(5);
+        RunSteps();
+    }
     poll->stop();
     delete poll;
     GameHooks.PlayFilm = nullptr;

@@ -30,7 +30,8 @@ class Selection : public testing::Test {
         ASSERT_TRUE(dmMain->OpenConnection());
         ASSERT_TRUE(dmMain->OpenPackages());
         ASSERT_TRUE(dmMain->OpenGroups());
-        Local = std::make_unique<TLocalGame>(dmMain->SQLConnection, std::string());
+        Local =
+            std::make_unique<TLocalGame>(dmMain->SQLConnection, std::string(), [](std::function<void()>) {});
         FormPackages = new TFormPackages(nullptr, *Local);
         FormPackages->LoadPackages();
     }

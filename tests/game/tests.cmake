@@ -9,3 +9,5 @@ quibo_test(test_speech LABEL sound SOURCES game/test_speech.cpp LIBS voice clien
 # Every question of the shipped bank said well by the game's voice.
 add_test(NAME bank_speech COMMAND quibo-pack speak --content ${CMAKE_SOURCE_DIR}/content/questions)
 set_tests_properties(bank_speech PROPERTIES LABELS unit)
+quibo_test(test_localgame LABEL unit SOURCES game/test_localgame.cpp LIBS client_local_game)
+add_dependencies(test_localgame question_database)
