@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each for SECONDS (30 by default) from its seed corpus. Any finding fails the run
-# and leaves the input that caused it in build/fuzz/findings/.
+# and leaves the input that caused it, and libFuzzer's whole report, in build/fuzz/findings/.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,7 @@ cmake --build "$build" --target fuzz_all -j2
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package fuzz_settings fuzz_bank fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive fuzz_statement)
+  targets=(fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package fuzz_settings fuzz_bank fuzz_replies fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive fuzz_statement)
 fi
 mkdir -p "$build/findings"
 failed=0
@@ -26,8 +26,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target: ${seconds}s"
   if ! (cd "$build/findings" && "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-         -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus/$target" 2>&1 | tail -n 12); then
-    echo "== $target: FINDING (see $build/findings)"
+         -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus/$target" 2>&1 |
+         tee "$target.log" | tail -n 12); then
+    echo "== $target: FINDING (see $build/findings, the whole report in $target.log)"
     failed=1
   fi
 done

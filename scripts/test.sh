@@ -37,6 +37,6 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -R "$server_test
 # those of the network (frames, the server's request handling, what a mirror serves) for
 # 60 s; a finding fails the run.
 bash "$root/scripts/fuzz.sh" 30 fuzz_text fuzz_envelope fuzz_record fuzz_records_file fuzz_package \
-  fuzz_settings fuzz_bank
+  fuzz_settings fuzz_bank fuzz_replies
 bash "$root/scripts/fuzz.sh" 60 fuzz_frames fuzz_server fuzz_session fuzz_index fuzz_packlist fuzz_archive \
   fuzz_statement

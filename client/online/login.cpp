@@ -1,5 +1,7 @@
 #include "login.h"
 
+#include "replies.h"
+
 #include "catalogue.h"
 #include "cp1252.h"
 #include "datamodule.h"
@@ -249,19 +251,12 @@ void TFormLogin::LoginAnswered(const TAccountReply& reply) {
         return SetStatus(U("Resposta do Servidor inválida..."));
     SetStatus(U("Resposta do Servidor Recebida... Aguarde!"));
 
-    std::string body = reply.body;
-    try {
-        TcpParams.ReplyStatus = CutToken(body, '\t').substr(0, 1).c_str()[0];
-        TcpParams.ReplyText = CutToken(body, '\t');
-        TcpParams.Nick = CutToken(body, '\t');
-        TcpParams.PlayerId = static_cast<int32_t>(UnpackNumber(CutToken(body, '\t')));
-        CutToken(body, '\t'); // the date
-        TcpParams.PackageNumber = static_cast<int32_t>(UnpackNumber(CutToken(body, '\t')));
-        TcpParams.PackageLocation = CutToken(body, '\t');
-    } catch (const EConvertError&) {
-        return SetStatus(U("Resposta do Servidor inválida..."));
-    }
-    Tcp->LastBody = body; // the room servers, for ParseServerList
+    const std::optional<TLoginReply> login = ReadLoginReply(reply.body);
+    if (!login) return SetStatus(U("Resposta do Servidor inválida..."));
+    TcpParams.Nick = login->nick;
+    TcpParams.PlayerId = login->playerId;
+    TcpParams.PackageNumber = login->packageNumber;
+    TcpParams.PackageLocation = login->packageLocation;
     TcpParams.PackageInstalled = false;
     if (TcpParams.PackageNumber > 0) {
         fb::Result found;
@@ -278,14 +273,12 @@ void TFormLogin::LoginAnswered(const TAccountReply& reply) {
             return;
         }
     }
-    if (static_cast<uint8_t>(TcpParams.ReplyStatus) != kStatusOk)
-        return Message(FromCp1252(TcpParams.ReplyText) + "!");
-    ParseServerList();
-    if (!TcpParams.ServerList || TcpParams.ServerList->empty())
+    if (static_cast<uint8_t>(login->status) != kStatusOk) return Message(FromCp1252(login->text) + "!");
+    if (login->servers.empty())
         return Message(U("Não há servidor de sala disponível! Por favor, tente mais tarde. Obrigado!"));
     hide();
     if (FormServersList) {
-        FormServersList->SetAccount(accountDigest_, passwordDigest_);
+        FormServersList->SetAccount(accountDigest_, passwordDigest_, login->servers);
         FormServersList->SelectedRow = -1;
         FormServersList->ShowModal();
     }

@@ -7,6 +7,7 @@
 #include "login.h"
 #include "picturebutton.h"
 #include "popup.h"
+#include "replies.h"
 #include "text.h"
 #include "texts.h"
 #include "transport.h"
@@ -224,15 +225,11 @@ void TFormNovaConta::Registered(const TAccountReply& reply) {
     if (reply.code == CodeOf(TMessageId::InvalidReply))
         return SetStatus(U("Resposta do Servidor inválida..."));
     SetStatus(U("Resposta do Servidor Recebida... Aguarde!"));
-    std::string body = reply.body;
-    TcpParams.ReplyStatus = CutToken(body, '\t').substr(0, 1).c_str()[0];
-    TcpParams.ReplyText = CutToken(body, '\t');
-    try {
-        TcpParams.PlayerId = CutTokenInt(body, '\t');
-    } catch (const EConvertError&) {
-    }
-    const QString text = FromCp1252(TcpParams.ReplyText);
-    if (static_cast<uint8_t>(TcpParams.ReplyStatus) == kStatusOk) {
+    const std::optional<TRegisterReply> registered = ReadRegisterReply(reply.body);
+    if (!registered) return SetStatus(U("Resposta do Servidor inválida..."));
+    const QString text = FromCp1252(registered->text);
+    if (static_cast<uint8_t>(registered->status) == kStatusOk) {
+        TcpParams.PlayerId = registered->playerId;
         if (FormPOPUP) FormPOPUP->ShowMessage(U(kServerReplyTitle), U("PARABÉNS!!! ") + text + "!", true);
         MayClose = true;
         close();

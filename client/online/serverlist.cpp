@@ -127,9 +127,10 @@ static TRoomLogin LogIntoRoomServer(TAES_TCP& tcp, const std::string& host, uint
         tcp.Disconnect();
         return ends(O::NoReply);
     }
-    result.reply = tcp.LastBody;
     if (tcp.LastCode == CodeOf(TMessageId::InvalidReply)) return ends(O::Invalid);
-    if (static_cast<uint8_t>(result.reply.c_str()[0]) != kStatusOk) return ends(O::Refused);
+    result.reply = ReadRoomLoginReply(tcp.LastBody);
+    if (!result.reply) return ends(O::Invalid);
+    if (static_cast<uint8_t>(result.reply->status) != kStatusOk) return ends(O::Refused);
     if (!tcp.Receive(TAES_TCP::kConnectTimeoutMs)) {
         tcp.Disconnect();
         return ends(O::NoCatalogue);
@@ -171,23 +172,18 @@ void TFormServersList::showEvent(QShowEvent* event) {
 
 void TFormServersList::FormShow() {
     lblSelecionado->clear();
-    const auto* servers = TcpParams.ServerList.get();
-    if (!servers || servers->empty()) {
+    if (servers_.empty()) {
         SelectedRow = -1;
         pnbConectar->setEnabled(false);
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
-    stgServers->setRowCount(static_cast<int>(servers->size()));
-    for (int row = 0; row < static_cast<int>(servers->size()); ++row) {
-        std::string line = (*servers)[static_cast<size_t>(row)];
-        CutToken(line, '\t'); // host
-        CutToken(line, '\t'); // port
-        const std::string name = CutToken(line, '\t');
-        const std::string figure = CutToken(line, '\t');
+    stgServers->setRowCount(static_cast<int>(servers_.size()));
+    for (int row = 0; row < static_cast<int>(servers_.size()); ++row) {
+        const TRoomServerEntry& server = servers_[static_cast<size_t>(row)];
         stgServers->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        stgServers->setItem(row, 1, new QTableWidgetItem(FromCp1252(name)));
-        stgServers->setItem(row, 2, new QTableWidgetItem(FromCp1252(figure)));
+        stgServers->setItem(row, 1, new QTableWidgetItem(FromCp1252(server.name)));
+        stgServers->setItem(row, 2, new QTableWidgetItem(QString::number(server.players)));
     }
     if (lblSelecionado->text().isEmpty()) Select(0);
     SetBusy(false);
@@ -217,24 +213,20 @@ void TFormServersList::LoadCatalogue(const std::string& body) {
     session_.OfferPackages(CatalogueLines(body));
 }
 
-void TFormServersList::SetAccount(const std::string& accountDigest, const std::string& passwordDigest) {
+void TFormServersList::SetAccount(const std::string& accountDigest, const std::string& passwordDigest,
+                                  std::vector<TRoomServerEntry> servers) {
     accountDigest_ = accountDigest;
     passwordDigest_ = passwordDigest;
+    servers_ = std::move(servers);
 }
 
 void TFormServersList::pnbConectarClick() {
-    const auto* servers = TcpParams.ServerList.get();
-    if (SelectedRow < 0 || !servers || SelectedRow >= static_cast<int>(servers->size()) || !Tcp) return;
-    std::string line = (*servers)[static_cast<size_t>(SelectedRow)];
-    const std::string host = CutToken(line, '\t');
-    uint16_t port = 0;
-    try {
-        const int32_t number = CutTokenInt(line, '\t');
-        if (number < 1 || number > 65535) throw EConvertError("not a port");
-        port = static_cast<uint16_t>(number);
-    } catch (const EConvertError&) {
+    if (SelectedRow < 0 || SelectedRow >= static_cast<int>(servers_.size()) || !Tcp) return;
+    const TRoomServerEntry& server = servers_[static_cast<size_t>(SelectedRow)];
+    if (server.port < 1 || server.port > 65535)
         return Message(kConnectReplyTitle, U("O Servidor não responde..."));
-    }
+    const std::string host = server.host;
+    const auto port = static_cast<uint16_t>(server.port);
     SetBusy(true);
     // The keep-alive of a login that failed half way stops: the connection is about to be
     // replaced, and its key changed, on the exchange's thread.
@@ -254,16 +246,10 @@ void TFormServersList::pnbConectarClick() {
 
 void TFormServersList::RoomLoginAnswered(const TRoomLogin& login) {
     using O = TRoomLogin::TOutcome;
-    if (login.outcome != O::NoConnection && login.outcome != O::NoReply && login.outcome != O::Invalid) {
-        std::string reply = login.reply;
-        TcpParams.ReplyStatus = CutToken(reply, '\t').c_str()[0];
-        TcpParams.ReplyText = CutToken(reply, '\t');
-        TcpParams.Nick = CutToken(reply, '\t');
-        try {
-            TcpParams.PlayerId = static_cast<int32_t>(UnpackNumber(CutToken(reply, '\t')));
-            TcpParams.Ranking = static_cast<int32_t>(UnpackNumber(CutToken(reply, '\t')));
-        } catch (const EConvertError&) {
-        }
+    if (login.reply) {
+        TcpParams.Nick = login.reply->nick;
+        TcpParams.PlayerId = login.reply->playerId;
+        TcpParams.Ranking = login.reply->ranking;
     }
     if (login.outcome == O::NoCatalogue || login.outcome == O::InvalidCatalogue ||
         login.outcome == O::Accepted)
@@ -281,7 +267,7 @@ void TFormServersList::RoomLoginAnswered(const TRoomLogin& login) {
         Message(kConnectReplyTitle, U("Resposta do Servidor inválida..."));
         break;
     case O::Refused:
-        Message(kServerReplyTitle, "ERRO: " + FromCp1252(TcpParams.ReplyText) + "!");
+        Message(kServerReplyTitle, "ERRO: " + FromCp1252(login.reply->text) + "!");
         break;
     case O::Accepted:
         LoadCatalogue(login.catalogue);

@@ -7,6 +7,7 @@
 #include "exchange.h"
 #include "form.h"
 #include "onlinesession.h"
+#include "replies.h"
 
 #include <QTimer>
 
@@ -38,7 +39,8 @@ class TBusyMark : public QWidget {
 struct TRoomLogin {
     enum class TOutcome { NoConnection, NoReply, Invalid, Refused, NoCatalogue, InvalidCatalogue, Accepted };
     TOutcome outcome = TOutcome::NoConnection;
-    std::string reply, catalogue;
+    std::optional<TRoomLoginReply> reply; // from Refused on
+    std::string catalogue;
 };
 
 class TFormServersList : public TClientForm {
@@ -56,8 +58,11 @@ class TFormServersList : public TClientForm {
     QTimer KAS_Timer;
     int SelectedRow = -1;
 
-    // The account the login was accepted for (digests, as the room login sends them).
-    void SetAccount(const std::string& accountDigest, const std::string& passwordDigest);
+    // The account the login was accepted for (digests, as the room login sends them) and
+    // the room servers it listed.
+    void SetAccount(const std::string& accountDigest, const std::string& passwordDigest,
+                    std::vector<TRoomServerEntry> servers);
+    const std::vector<TRoomServerEntry>& Servers() const { return servers_; }
     void FormShow();
     void pnbConectarClick();
     void Select(int row);
@@ -73,6 +78,7 @@ class TFormServersList : public TClientForm {
     TOnlineSession& session_;
     TClientForm& rooms_;
     std::string accountDigest_, passwordDigest_;
+    std::vector<TRoomServerEntry> servers_;
     TExchange exchange_{this};
 };
 

@@ -184,7 +184,6 @@ TAES_TCP::TReceived TAES_TCP::ReceiveWithin(int timeoutMs) {
 bool OpenTcp(const std::string& passphrase) {
     try {
         Tcp = std::make_shared<TAES_TCP>(passphrase);
-        TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
         Tcp->SetAutoReply(CodeOf(TMessageId::Ping), CodeOf(TMessageId::PingAnswer), "c");
         Tcp->SetAutoReplyEnabled(true);
         return true;
@@ -194,26 +193,7 @@ bool OpenTcp(const std::string& passphrase) {
 }
 
 bool CloseTcp() {
-    TcpParams.ServerList.reset();
     if (Tcp) Tcp->Abort();
     Tcp.reset();
     return true;
-}
-
-void ParseServerList() {
-    if (!TcpParams.ServerList) TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
-    TcpParams.ServerList->clear();
-    if (!Tcp || TrimBlanks(Tcp->LastBody).empty()) return;
-    std::string& rest = Tcp->LastBody;
-    while (!rest.empty()) {
-        const std::string host = CutToken(rest, '\t');
-        const std::string port = CutToken(rest, '\t');
-        const std::string name = CutToken(rest, '\t');
-        int64_t figure = 0;
-        try {
-            figure = UnpackNumber(CutToken(rest, '\t'));
-        } catch (const EConvertError&) {
-        }
-        TcpParams.ServerList->push_back(host + "\t" + port + "\t" + name + "\t" + std::to_string(figure));
-    }
 }

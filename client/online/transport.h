@@ -19,15 +19,12 @@ struct TAES_TCP_PARAMS {
     uint16_t Port = 0;
     std::string LocalKey;
     std::string ClientToken;
-    char ReplyStatus = 0;
-    std::string ReplyText;
     int32_t PlayerId = 0;
     std::string Nick;
     int32_t PackageNumber = 0;
     std::string PackageLocation;
     bool PackageInstalled = false;
     int32_t Ranking = 0;
-    std::unique_ptr<std::vector<std::string>> ServerList;
 };
 
 class TAES_TCP {
@@ -96,6 +93,3 @@ extern std::shared_ptr<TAES_TCP> Tcp;
 bool OpenTcp(const std::string& passphrase);
 // Aborts the connection (see TAES_TCP::Abort) and lets it go.
 bool CloseTcp();
-// The room servers of the last login's body, one line each: host TAB port TAB name TAB the
-// decimal figure.
-void ParseServerList();

@@ -37,9 +37,11 @@ TEST_F(Entrance, ARegisteredAccountLogsInAndOpensTheServerList) {
     EXPECT_FALSE(FormLogin->isVisible());
     EXPECT_EQ(TcpParams.Nick, "Aninha");
     EXPECT_EQ(TcpParams.PlayerId, id);
-    ASSERT_TRUE(TcpParams.ServerList && TcpParams.ServerList->size() == 1);
-    EXPECT_EQ(TcpParams.ServerList->front(),
-              "localhost\t" + std::to_string(server.port + 1) + "\tSala Principal\t0");
+    ASSERT_EQ(FormServersList->Servers().size(), 1u);
+    const TRoomServerEntry& listed = FormServersList->Servers().front();
+    EXPECT_EQ(listed.host + " " + std::to_string(listed.port) + " " + listed.name + " " +
+                  std::to_string(listed.players),
+              "localhost " + std::to_string(server.port + 1) + " Sala Principal 0");
     struct stat info {};
     ASSERT_EQ(stat(AppFile("quibo.set").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -250,9 +252,8 @@ bool NothingFromTheServerList(const PopupLog& popup) {
 
 // The server list of one room server at the port, for the account the login handed over.
 void OneServer(uint16_t port) {
-    TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
-    TcpParams.ServerList->push_back("127.0.0.1\t" + std::to_string(port) + "\tSala Principal\t3");
-    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"));
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"),
+                                {{"127.0.0.1", port, "Sala Principal", 3}});
 }
 
 } // namespace
@@ -276,7 +277,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     rooms.start(20);
     // The room server refuses a password the account server would not take either, and says
     // why.
-    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("errada99"));
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("errada99"), FormServersList->Servers());
     FormServersList->show();
     ClickAndWait(FormServersList->pnbConectar);
     ASSERT_EQ(popup.seen.size(), 1u);
@@ -285,7 +286,7 @@ TEST_F(Entrance, TheServerListLogsIntoTheRoomServerAndKeepsItAlive) {
     EXPECT_TRUE(FormServersList->isVisible());
     FormServersList->close();
     popup.seen.clear();
-    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"));
+    FormServersList->SetAccount(MD5Hex("anamaria"), MD5Hex("segredo1"), FormServersList->Servers());
     FormServersList->SelectedRow = -1;
     FormServersList->show();
     EXPECT_EQ(FormServersList->SelectedRow, 0); // the first server chosen already

@@ -1,6 +1,7 @@
 // The client's transport against a small real peer on 127.0.0.1: frames both ways, pings
 // answered on the way, frames that do not open, a stream that cannot be trusted.
 #include "frame.h"
+#include "replies.h"
 #include "text.h"
 #include "transport.h"
 
@@ -172,23 +173,45 @@ TEST(Transport, AClosedConnectionFailsSendAndReceive) {
     EXPECT_FALSE(other->Connected());
 }
 
-TEST(Transport, TheServerListOfALogin) {
-    auto tcp = Client();
-    Tcp = std::move(tcp);
-    TcpParams.ServerList = std::make_unique<std::vector<std::string>>();
+TEST(Transport, TheLoginRepliesAreReadThroughTheCatalogue) {
+    const std::string fields = "\xC7\tBem-vindo\tAninha\t!\t01/01/2026\t\"\tpacotes/1\t";
     const struct {
-        std::string body;
-        std::vector<std::string> lines;
+        std::string servers;
+        std::vector<std::string> listed; // host port name players
     } cases[] = {
-        {"alfa\t7771\tSala Principal\t'", {"alfa\t7771\tSala Principal\t7"}},
-        {"a\t1\tA\t!\tb\t2\tB", {"a\t1\tA\t1", "b\t2\tB\t0"}},
+        {"alfa\t7771\tSala Principal\t'", {"alfa 7771 Sala Principal 7"}},
+        {"a\t1\tA\t!\tb\t2\tB", {"a 1 A 1", "b 2 B 0"}},
         {" \r\n", {}},
         {"", {}},
     };
     for (const auto& c : cases) {
-        Tcp->LastBody = c.body;
-        ParseServerList();
-        EXPECT_EQ(*TcpParams.ServerList, c.lines) << c.body;
+        const auto reply = ReadLoginReply(fields + c.servers);
+        ASSERT_TRUE(reply) << c.servers;
+        EXPECT_EQ(reply->status, '\xC7');
+        EXPECT_EQ(reply->text, "Bem-vindo");
+        EXPECT_EQ(reply->nick, "Aninha");
+        EXPECT_EQ(reply->playerId, 1);
+        EXPECT_EQ(reply->packageNumber, 2);
+        EXPECT_EQ(reply->packageLocation, "pacotes/1");
+        std::vector<std::string> listed;
+        for (const TRoomServerEntry& s : reply->servers)
+            listed.push_back(s.host + " " + std::to_string(s.port) + " " + s.name + " " +
+                             std::to_string(s.players));
+        EXPECT_EQ(listed, c.listed) << c.servers;
     }
-    Tcp.reset();
+    // What is not the message: a number that is not one, no status at all.
+    for (const std::string& bad :
+         {std::string("\xC7\tx\tAna\t\x90"), fields + "alfa\tporta\tSala\t!", std::string()})
+        EXPECT_FALSE(ReadLoginReply(bad)) << bad;
+
+    const auto room = ReadRoomLoginReply("x\tConta bloqueada\tAninha\t!\t\"");
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->status, 'x');
+    EXPECT_EQ(room->text, "Conta bloqueada");
+    EXPECT_EQ(room->playerId, 1);
+    EXPECT_EQ(room->ranking, 2);
+    const auto registered = ReadRegisterReply("\xC7\tConta criada\t42");
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->playerId, 42);
+    EXPECT_FALSE(ReadRegisterReply("\xC7\tConta criada\tquarenta"));
 }
