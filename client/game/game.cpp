@@ -5,7 +5,6 @@
 #include "draws.h"
 #include "edits.h"
 #include "gauge.h"
-#include "hooks.h"
 #include "layout.h"
 #include "picturebutton.h"
 #include "platform.h"
@@ -25,7 +24,6 @@
 #include <QPlainTextEdit>
 
 TFormGAME* FormGAME = nullptr;
-TGameHooks GameHooks;
 
 namespace {
 
@@ -195,7 +193,7 @@ void TFormGAME::showEvent(QShowEvent* event) {
 
 void TFormGAME::FormShow() {
     closing_ = false;
-    if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
+    RotateBackground(50);
     for (auto* mark : imgResp)
         mark->hide();
     const bool shared = Controller().Shared();
@@ -251,6 +249,10 @@ void TFormGAME::AskForTheAnswer(bool newQuestion) {
         answers[n] = lblResp[n]->text().toStdString();
     Speaker->Say(QuestionReading(lblQuestion->text().toStdString(), answers),
                  [this] { return isVisible() && Turn.State() == TTurn::TState::Waiting; });
+}
+
+void TFormGAME::RotateBackground(int degrees) {
+    if (BackgroundRotation) BackgroundRotation(degrees);
 }
 
 void TFormGAME::SyncClock() {
@@ -473,7 +475,7 @@ void TFormGAME::tmrQuestionTimer() {
         else
             PlayCue("entendeu", 3, false);
     }
-    if (left < 11 && GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(30 + 2 * left);
+    if (left < 11) RotateBackground(30 + 2 * left);
 }
 
 void TFormGAME::TimeOut() {
@@ -684,7 +686,7 @@ void TFormGAME::done(int result) {
     tmrCurrentPlayer.stop();
     tmrQuestion.stop();
     tmrFlash.stop();
-    if (GameHooks.SetBackgroundRotation) GameHooks.SetBackgroundRotation(50);
+    RotateBackground(50);
     TClientForm::done(result);
 }
 

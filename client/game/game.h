@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -52,6 +53,9 @@ class TFormGAME : public TClientForm {
 
     TTurn Turn; // the countdown and the pick of the question shown
     bool CloseAllowed = false;
+    // Turns the background window's gradient (degrees) as the clock runs down; nothing
+    // when not set.
+    std::function<void(int)> BackgroundRotation;
 
     void ShowAnswerMark(bool visible);
     void ShowVerdict(bool right);
@@ -135,6 +139,7 @@ class TFormGAME : public TClientForm {
     void FinishLifeline(bool newQuestion);
     void ClearPick();
     void Finish();
+    void RotateBackground(int degrees);
 
     bool closing_ = false;
     TGameController* controller_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "cp1252.h"
 #include "game.h"
-#include "hooks.h"
 #include "platform.h"
 #include "popup.h"
 #include "prize.h"
@@ -15,7 +14,7 @@
 
 TLocalScreen::TLocalScreen(TLocalGame& game, const TScreens& screens, std::function<void()> over)
     : game_(game), screen_(screens.question), announce_(screens.announce), records_(screens.records),
-      popup_(screens.popup), over_(std::move(over)) {}
+      popup_(screens.popup), playFilm_(screens.playFilm), over_(std::move(over)) {}
 
 void TLocalScreen::ShowPlayerLabels() {
     const TGameSession& session = game_.Session;
@@ -122,8 +121,8 @@ void TLocalScreen::PlayerOut(int n) {
     }
     if (slot.Prize > 0)
         announce_.Announce(std::to_string(slot.Prize), true, game_.Session.Current().AllLifelinesUnused());
-    else if (GameHooks.PlayFilm)
-        GameHooks.PlayFilm("bagout");
+    else if (playFilm_)
+        playFilm_("bagout");
     if (track) WaitForMusic();
 }
 
@@ -140,7 +139,7 @@ void TLocalScreen::MatchOver(bool hadResults) {
             MusicChannel->PlayMusic("ganhou02", false);
             MusicChannel->SetVolume(200);
         }
-        if (GameHooks.PlayFilm) GameHooks.PlayFilm("ENCERRA");
+        if (playFilm_) playFilm_("ENCERRA");
         announce_.Announce(std::to_string(kMillion), true, game_.Session.Current().AllLifelinesUnused());
     }
     while (MusicChannel && MusicChannel->MusicPlaying()) {

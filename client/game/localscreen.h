@@ -19,6 +19,8 @@ class TLocalScreen : public TMatchView {
         TFormPerguntaValendo& announce;
         TFormRanking& records;
         TFormPOPUP& popup;
+        // Plays a film ("bagout", "ENCERRA") to its end; nothing when not set.
+        std::function<void(const std::string&)> playFilm;
     };
     // `over`: the session has ended (its records shown) or was abandoned.
     TLocalScreen(TLocalGame& game, const TScreens& screens, std::function<void()> over);
@@ -48,5 +50,6 @@ class TLocalScreen : public TMatchView {
     TFormPerguntaValendo& announce_;
     TFormRanking& records_;
     TFormPOPUP& popup_;
+    std::function<void(const std::string&)> playFilm_;
     std::function<void()> over_;
 };

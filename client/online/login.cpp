@@ -65,8 +65,6 @@ bool MachineOnline() {
     return false;
 }
 
-std::function<bool()> OnlineCheck = MachineOnline;
-std::function<void()> CloseMainMenu = [] {};
 
 std::pair<std::string, std::string> ReadRememberedLogin() {
     std::string content;
@@ -268,7 +266,7 @@ void TFormLogin::LoginAnswered(const TAccountReply& reply) {
         if (!TcpParams.PackageInstalled && FormPOPUP &&
             FormPOPUP->Confirm("Pacote/Perguntas", U("Há um pacote de perguntas disponível para download. "
                                                      "Deseja iniciar o download agora?"))) {
-            CloseMainMenu();
+            if (PackageAccepted) PackageAccepted();
             close();
             return;
         }

@@ -18,10 +18,6 @@ class TPictureButton;
 
 // Whether the machine is on a network: it has an address that is not the loopback one.
 bool MachineOnline();
-// Asked by the login form; tests may stand in for the network.
-extern std::function<bool()> OnlineCheck;
-// Asked to close the main menu once the player accepts a question package to fetch.
-extern std::function<void()> CloseMainMenu;
 
 // A form whose Enter moves to the next control and whose status line shows its texts
 // upper-cased, repainted at once.
@@ -41,6 +37,11 @@ class TFormLogin : public TAccountForm {
     Q_OBJECT
   public:
     explicit TFormLogin(QWidget* parent);
+
+    // Whether the machine is on a network (tests stand in for it).
+    std::function<bool()> OnlineCheck = MachineOnline;
+    // The player accepted a question package to fetch: the main menu is closed.
+    std::function<void()> PackageAccepted;
 
     QTextEdit* tmmNews;
     QLineEdit* edtConta;

@@ -6,7 +6,6 @@
 #include "datamodule.h"
 #include "game.h"
 #include "gameforms.h"
-#include "hooks.h"
 #include "instance.h"
 #include "localscreen.h"
 #include "logfile.h"
@@ -104,14 +103,14 @@ int ClientMain(QApplication& app) {
     FormNovaConta = new TFormNovaConta(FormBG);
     FormServersList = new TFormServersList(FormBG, online, *FormLobbyJoin);
     FormSenha = new TFormSenha(FormBG);
-    TLocalScreen localScreen(local, {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP},
+    const auto playFilm = [](const std::string& name) { FormCine->PlayVideo(name, false, false, false); };
+    TLocalScreen localScreen(local, {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP, playFilm},
                              [] { FormPackages->GameOver(); });
     local.SetView(&localScreen);
 
-    GameHooks.SetBackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
+    FormGAME->BackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
     // A question package to fetch: the menu closes, and the fetch starts at shutdown.
-    CloseMainMenu = [] { FormMain->accept(); };
-    GameHooks.PlayFilm = [](const std::string& name) { FormCine->PlayVideo(name, false, false, false); };
+    FormLogin->PackageAccepted = [] { FormMain->accept(); };
 
     int result = 0;
     if (!FormBG->Terminated()) {

@@ -6,7 +6,6 @@
 #include "firebird.h"
 #include "game.h"
 #include "gameforms.h"
-#include "hooks.h"
 #include "localscreen.h"
 #include "picturebutton.h"
 #include "platform.h"
@@ -469,7 +468,10 @@ struct SessionRun {
 
 SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     SessionRun run;
-    GameHooks.PlayFilm = [&run](const std::string& name) { run.films.push_back(name); };
+    TLocalScreen screen(*Local,
+                        {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP,
+                         [&run](const std::string& name) { run.films.push_back(name); }},
+                        nullptr);
     auto* poll = new QTimer;
     int lastQuestion = -1, lastPlayer = -1;
     QObject::connect(poll, &QTimer::timeout, [&] {
@@ -489,7 +491,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
         QTest::mouseClick(FormGAME->lblResp[static_cast<size_t>(a - 1)], Qt::LeftButton);
     });
     poll->start(10);
-    Local->SetView(Screen.get());
+    Local->SetView(&screen);
     EXPECT_TRUE(Local->Start());
     while (Local->Running() || !Steps.empty()) {
         QTest::qWait(5);
@@ -497,7 +499,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     }
     poll->stop();
     delete poll;
-    GameHooks.PlayFilm = nullptr;
+    Local->SetView(nullptr); // the screen of this run goes
     return run;
 }
 

@@ -221,7 +221,7 @@ class OnlineScreens : public testing::Test {
         TcpParams.ClientToken = "TOKEN0123456789ABCDEF0123456789A";
     }
     void SetUp() override {
-        OnlineCheck = [] { return true; };
+        FormLogin->OnlineCheck = [] { return true; };
         std::filesystem::remove(AppFile("quibo.set"));
         TcpParams.Host = "127.0.0.1";
     }

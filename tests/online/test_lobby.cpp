@@ -4,7 +4,6 @@
 #include "online/onlinefixture.h"
 
 #include "cp1252.h"
-#include "hooks.h"
 
 #include <QLCDNumber>
 #include <QTableWidget>

@@ -116,7 +116,7 @@ TEST_F(Entrance, EveryFailureShowsItsStatusAndLeavesTheFormUsable) {
         QString account;
         const char* status;
     } cases[] = {
-        {"offline", [] { OnlineCheck = [] { return false; }; }, "anamaria",
+        {"offline", [] { FormLogin->OnlineCheck = [] { return false; }; }, "anamaria",
          "POR FAVOR, CONECTE-SE À INTERNET..."}, // the accented letters too
         {"blank account", [] {}, "   ", "POR FAVOR, DIGITE SUA CONTA..."},
         {"nobody listening", [] { TcpParams.Port = FreePorts(); }, "anamaria", "O SERVIDOR NÃO RESPONDE..."},
