@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 TLocalScreen::TLocalScreen(TLocalGame& game, const TScreens& screens, std::function<void()> over)
     : game_(game), screen_(screens.question), announce_(screens.announce), records_(screens.records),
@@ -97,11 +98,23 @@ void TLocalScreen::QuestionMissing() {
                          QString::fromUtf8("Ocorreu um erro ao buscar a pergunta!"));
 }
 
-// Waits, keeping the window alive, while the music channel plays what was started.
-static void WaitForMusic() {
-    if (!MusicChannel || !MusicChannel->Enabled) return;
-    while (MusicChannel->MusicPlaying())
-        WaitMilliseconds(1000);
+static bool MusicHeard() {
+    return !MusicChannel || !MusicChannel->Enabled || !MusicChannel->MusicPlaying();
+}
+
+void TLocalScreen::Post(std::function<void()> step) {
+    QTimer::singleShot(0, &screen_,
+                       [this, step = std::move(step)]() mutable { RunWhenHeard(std::move(step)); });
+}
+
+void TLocalScreen::RunWhenHeard(std::function<void()> step) {
+    if (holdForMusic_ && !MusicHeard()) {
+        QTimer::singleShot(50, &screen_,
+                           [this, step = std::move(step)]() mutable { RunWhenHeard(std::move(step)); });
+        return;
+    }
+    holdForMusic_ = false;
+    step();
 }
 
 // A player has just left the game: the music of his outcome and his prize, or the film of
@@ -123,7 +136,8 @@ void TLocalScreen::PlayerOut(int n) {
         announce_.Announce(std::to_string(slot.Prize), true, game_.Session.Current().AllLifelinesUnused());
     else if (playFilm_)
         playFilm_("bagout");
-    if (track) WaitForMusic();
+    // The game goes on once the outcome's music has been heard.
+    holdForMusic_ = track != nullptr;
 }
 
 void TLocalScreen::MatchOver(bool hadResults) {
@@ -142,13 +156,17 @@ void TLocalScreen::MatchOver(bool hadResults) {
         if (playFilm_) playFilm_("ENCERRA");
         announce_.Announce(std::to_string(kMillion), true, game_.Session.Current().AllLifelinesUnused());
     }
-    while (MusicChannel && MusicChannel->MusicPlaying()) {
-        if (announce_.SkipMusic) {
-            MusicChannel->FadeDownWait(0, 1);
-            MusicChannel->StopMusic();
-            break;
+    FinishWhenHeard();
+}
+
+void TLocalScreen::FinishWhenHeard() {
+    if (MusicChannel && MusicChannel->MusicPlaying()) {
+        if (!announce_.SkipMusic) {
+            QTimer::singleShot(50, &screen_, [this] { FinishWhenHeard(); });
+            return;
         }
-        WaitMilliseconds(50);
+        MusicChannel->FadeDownWait(0, 1);
+        MusicChannel->StopMusic();
     }
     records_.ShowRecords(&game_.Session);
     announce_.close();

@@ -42,9 +42,16 @@ class TLocalScreen : public TMatchView {
 
     // The player lines of the turn at hand, or the name of the one player.
     void ShowPlayerLabels();
+    // Runs the local game's `step` from the event loop, once the music of a player's outcome
+    // has been heard: the program posts the game's steps through here.
+    void Post(std::function<void()> step);
 
   private:
     void ShowQuestion();
+    void RunWhenHeard(std::function<void()> step);
+    // The session's end once its last music has been heard (or cut short by Esc).
+    void FinishWhenHeard();
+    bool holdForMusic_ = false;
     TLocalGame& game_;
     TFormGAME& screen_;
     TFormPerguntaValendo& announce_;

@@ -65,7 +65,6 @@ bool MachineOnline() {
     return false;
 }
 
-
 std::pair<std::string, std::string> ReadRememberedLogin() {
     std::string content;
     if (!ReadFileText(AppFile(kRememberFile), &content)) return {};

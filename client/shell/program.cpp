@@ -85,8 +85,9 @@ int ClientMain(QApplication& app) {
     dmMain = new TdmMain(FormBG);
     // The local game: its questions come through the data module's connection, its steps
     // through the event loop.
+    TLocalScreen* localShown = nullptr; // made with the screens below
     TLocalGame local(dmMain->SQLConnection, LocalKeyFor(AppPath()),
-                     [](std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); });
+                     [&localShown](std::function<void()> step) { localShown->Post(std::move(step)); });
     local.Ending = QuitRequested;
     FormMain = new TFormMain(FormBG);
     FormPackages = new TFormPackages(FormBG, local);
@@ -107,6 +108,7 @@ int ClientMain(QApplication& app) {
     TLocalScreen localScreen(local, {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP, playFilm},
                              [] { FormPackages->GameOver(); });
     local.SetView(&localScreen);
+    localShown = &localScreen;
 
     FormGAME->BackgroundRotation = [](int degrees) { FormBG->SetGradientRotation(degrees); };
     // A question package to fetch: the menu closes, and the fetch starts at shutdown.

@@ -464,6 +464,7 @@ namespace {
 // are kept.
 struct SessionRun {
     std::vector<std::string> films;
+    bool over = false; // the screen has shown the end (or the game was abandoned)
 };
 
 SessionRun PlaySession(std::function<int(int player, int question)> answer) {
@@ -471,7 +472,7 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     TLocalScreen screen(*Local,
                         {*FormGAME, *FormPerguntaValendo, *FormRanking, *FormPOPUP,
                          [&run](const std::string& name) { run.films.push_back(name); }},
-                        nullptr);
+                        [&run] { run.over = true; });
     auto* poll = new QTimer;
     int lastQuestion = -1, lastPlayer = -1;
     QObject::connect(poll, &QTimer::timeout, [&] {
@@ -493,9 +494,14 @@ SessionRun PlaySession(std::function<int(int player, int question)> answer) {
     poll->start(10);
     Local->SetView(&screen);
     EXPECT_TRUE(Local->Start());
-    while (Local->Running() || !Steps.empty()) {
+    // Its steps run once the screen has played what it holds them for.
+    while (!run.over) {
         QTest::qWait(5);
-        RunSteps();
+        while (!Steps.empty()) {
+            auto step = std::move(Steps.front());
+            Steps.pop_front();
+            screen.Post(std::move(step));
+        }
     }
     poll->stop();
     delete poll;
