@@ -493,9 +493,11 @@ void TFormGAME::PlayTimeOut() {
 void TFormGAME::pnbPararClick() {
     if (!Game().Current().InGame) {
         // Out of the game only a shared game's player is still here: he may leave the room.
-        if (Controller().Shared() &&
-            FormPOPUP->Confirm("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???")))
-            Controller().LeaveRoom();
+        if (Controller().Shared())
+            FormPOPUP->Ask("SAIR DA SALA", QString::fromUtf8("Você quer sair da sala??? Tem certeza???"),
+                           [this](bool yes) {
+                               if (yes && controller_) controller_->LeaveRoom();
+                           });
         return;
     }
     if (!Turn.Counting()) return;
@@ -503,9 +505,13 @@ void TFormGAME::pnbPararClick() {
     pnbParar->setEnabled(false);
     if (MusicChannel) MusicChannel->FadeDown(80, 1);
     PlayCue("vaiparar", 2, false);
-    const bool yes = FormPOPUP->Confirm("PARAR", QString::fromUtf8("Você vai parar??? Tem certeza???"));
+    FormPOPUP->Ask("PARAR", QString::fromUtf8("Você vai parar??? Tem certeza???"),
+                   [this](bool yes) { StopAnswered(yes); });
+}
+
+void TFormGAME::StopAnswered(bool yes) {
     // A time-out while the question was open has ended the turn already: it counts as no.
-    if (!Turn.Counting()) return;
+    if (!Turn.Counting() || !controller_) return;
     if (!yes) {
         pnbParar->setEnabled(true);
         if (MusicChannel) MusicChannel->FadeUp(150, 1);

@@ -139,6 +139,8 @@ class TFormGAME : public TClientForm {
     void FinishLifeline(bool newQuestion);
     void ClearPick();
     void Finish();
+    // The player's answer to "Você vai parar???".
+    void StopAnswered(bool yes);
     void RotateBackground(int degrees);
 
     bool closing_ = false;

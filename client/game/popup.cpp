@@ -151,6 +151,18 @@ bool TFormPOPUP::Confirm(const QString& title, const QString& text) {
     return Answer;
 }
 
+void TFormPOPUP::Ask(const QString& title, const QString& text, std::function<void(bool yes)> answered) {
+    if (isVisible() || QuitRequested()) return answered(false);
+    Prepare(Mode::Question, title);
+    lblTexto->setText(text);
+    Read(text + QString::fromUtf8(" S para sim, N para não."));
+    Answer = false; // closed without a button, it counts as no
+    answered_ = std::move(answered);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TFormPOPUP::ShowMessage(const QString& title, const QString& text, bool modal) {
     if (isVisible()) return;
     Prepare(Mode::Message, title);
@@ -225,6 +237,10 @@ void TFormPOPUP::done(int result) {
     TimerClose.stop();
     lblTimer->setText("5");
     TClientForm::done(result);
+    if (auto answered = std::move(answered_)) {
+        answered_ = nullptr;
+        answered(Answer);
+    }
 }
 
 void TFormPOPUP::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class QLabel;
 class TClickLabel;
@@ -39,6 +40,9 @@ class TFormPOPUP : public TClientForm {
                         const std::string& l4);
     void ShowStudentsPopup(const std::string& a1, const std::string& a2, const std::string& a3);
     bool Confirm(const QString& title, const QString& text);
+    // The same question without a loop of its own: `answered` is told once the box closes
+    // (closed without a button, or while another box is open, it is a no).
+    void Ask(const QString& title, const QString& text, std::function<void(bool yes)> answered);
     void ShowMessage(const QString& title, const QString& text, bool modal);
     // Closes whatever is open now (the question's time-out); a question counts as no.
     void CloseNow();
@@ -57,6 +61,7 @@ class TFormPOPUP : public TClientForm {
     void Read(const QString& text);
     bool PopupKey(int key);
     bool read_ = false;
+    std::function<void(bool)> answered_;
     void TimerCloseTimer();
     void CardClick(int n);
     void ButtonClick(bool yes);
