@@ -131,6 +131,9 @@ constexpr int64_t kChoiceTimeOut = 99;
 // The letters of LifelineRequest and LifelineResult: skip, cards, signs, students, in the
 // order of the rules' lifelines.
 constexpr char kLifelineLetters[] = "efgh";
+// The first field of a request or a notice that goes through ("c"), and of the ping's answer.
+constexpr char kConfirmMarker = 'c';
+inline const std::string kConfirmed(1, kConfirmMarker);
 // The StartState status that answers a start request the server refused; its reason follows.
 constexpr char kStartRefused = 'r';
 // The StartState status that says the server would start the match now; any other says not yet.

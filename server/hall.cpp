@@ -17,8 +17,6 @@ std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vec
     return BuildBody({id, std::move(fields), std::move(groups)}).value_or("");
 }
 
-const std::string kConfirmed = "c";
-
 // What the owner is told when his start request is refused (UTF-8 here, Windows-1252 on the wire).
 const char* RefusalText(TStartRefusal why) {
     switch (why) {

@@ -14,7 +14,6 @@ std::string Body(TMessageId id, std::vector<TValue> fields, std::vector<std::vec
     return BuildBody({id, std::move(fields), std::move(groups)}).value_or("");
 }
 
-const std::string kConfirmed = "c";
 const std::string kRefused = "n";
 
 // The wrong answers a card of value `value` takes away online, drawn among the three. The

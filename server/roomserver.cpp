@@ -183,7 +183,7 @@ void TRoomServer::Tick() {
                 }
         }
         for (const auto& c : ping)
-            c->Send(CodeOf(TMessageId::Ping), "c");
+            c->Send(CodeOf(TMessageId::Ping), kConfirmed);
         for (const auto& c : drop)
             c->Close();
         Tick();

@@ -9,8 +9,6 @@ namespace {
 
 using M = TMessageId;
 
-const std::string kConfirmed = "c";
-
 // A whole decimal number, or -1.
 int Decimal(const std::string& text) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -253,7 +251,7 @@ void TOnlineSession::AnswerRooms(uint8_t code, const std::string& body) {
     Rooms.clear();
     if (code != CodeOf(M::RoomList)) return Answered(TRequestAnswer::NotAReply);
     const auto list = ReadBody(M::RoomList, body, false);
-    if (!list || list->Marker(0) != 'c') return Answered(TRequestAnswer::Unconfirmed);
+    if (!list || list->Marker(0) != kConfirmMarker) return Answered(TRequestAnswer::Unconfirmed);
     for (const auto& group : list->groups)
         Rooms.push_back({std::get<std::string>(group[0]), std::get<std::string>(group[1]) == "1",
                          std::get<int64_t>(group[2]), std::get<int64_t>(group[3]),
@@ -265,12 +263,13 @@ void TOnlineSession::AnswerJoin(uint8_t code, const std::string& body) {
     // The room's players come first, then the result.
     if (code == CodeOf(M::PlayerInfo)) {
         const auto info = ReadBody(M::PlayerInfo, body, false);
-        if (!info || info->Marker(0) != 'c' || !ApplyPlayerInfo(*info)) Answered(TRequestAnswer::Unconfirmed);
+        if (!info || info->Marker(0) != kConfirmMarker || !ApplyPlayerInfo(*info))
+            Answered(TRequestAnswer::Unconfirmed);
         return;
     }
     if (code != CodeOf(M::JoinRoomReply)) return Answered(TRequestAnswer::NotAReply);
     const auto reply = ReadBody(M::JoinRoomReply, body, false);
-    if (!reply || reply->Marker(0) != 'c') return Answered(TRequestAnswer::Unconfirmed);
+    if (!reply || reply->Marker(0) != kConfirmMarker) return Answered(TRequestAnswer::Unconfirmed);
     const char result = reply->Marker(1);
     if (static_cast<uint8_t>(result) != kStatusOk) return Answered(TRequestAnswer::Refused, result);
     EnterRoom(joining_.name);
@@ -287,7 +286,7 @@ void TOnlineSession::AnswerCreate(uint8_t code, const std::string& body) {
     if (code != CodeOf(M::PlayerInfo)) return Answered(TRequestAnswer::NotAReply);
     const auto info = ReadBody(M::PlayerInfo, body, false);
     ResetPlayers();
-    if (!info || info->Marker(0) != 'c' || !ApplyPlayerInfo(*info))
+    if (!info || info->Marker(0) != kConfirmMarker || !ApplyPlayerInfo(*info))
         return Answered(TRequestAnswer::Unconfirmed);
     EnterRoom(creating_);
     Answered(TRequestAnswer::Done);
@@ -306,7 +305,7 @@ TOnlineSession::TResult TOnlineSession::Receive(uint8_t code, const std::string&
     }
     const auto message = ReadBody(*id, body, false);
     if (!message) return TResult::Unreadable;
-    if (handler->confirmed && message->Marker(0) != 'c') {
+    if (handler->confirmed && message->Marker(0) != kConfirmMarker) {
         view_->ProtocolError(false);
         return TResult::Handled;
     }
@@ -463,7 +462,7 @@ void TOnlineSession::OnQuestion(const TMessage& m) {
 }
 
 void TOnlineSession::OnAnswerResult(const TMessage& m) {
-    const bool right = m.Marker(0) == 'c';
+    const bool right = m.Marker(0) == kConfirmMarker;
     const int64_t id = m.Number(1);
     if (id == 0) return view_->ProtocolError(false);
     const int n = SlotOf(id);
@@ -489,7 +488,7 @@ void TOnlineSession::OnPlayerStopped(const TMessage& m) {
 
 void TOnlineSession::OnLifelineResult(const TMessage& m) {
     const char letter = m.Marker(0);
-    const bool granted = m.Marker(1) == 'c';
+    const bool granted = m.Marker(1) == kConfirmMarker;
     const size_t kind = letter ? std::string(kLifelineLetters).find(letter) : std::string::npos;
     Log("lifeline \"" + std::string(letter ? 1 : 0, letter) + (granted ? "\" granted" : "\" refused"));
     TPlayerSlot& slot = Game.Current();

@@ -184,7 +184,7 @@ TAES_TCP::TReceived TAES_TCP::ReceiveWithin(int timeoutMs) {
 bool OpenTcp(const std::string& passphrase) {
     try {
         Tcp = std::make_shared<TAES_TCP>(passphrase);
-        Tcp->SetAutoReply(CodeOf(TMessageId::Ping), CodeOf(TMessageId::PingAnswer), "c");
+        Tcp->SetAutoReply(CodeOf(TMessageId::Ping), CodeOf(TMessageId::PingAnswer), kConfirmed);
         Tcp->SetAutoReplyEnabled(true);
         return true;
     } catch (const std::exception&) {
