@@ -134,6 +134,13 @@ constexpr char kLifelineLetters[] = "efgh";
 // The first field of a request or a notice that goes through ("c"), and of the ping's answer.
 constexpr char kConfirmMarker = 'c';
 inline const std::string kConfirmed(1, kConfirmMarker);
+// The yes-or-no fields (a room's password, a player ready, a package installed): "1" or "0".
+inline std::string FlagText(bool on) {
+    return on ? "1" : "0";
+}
+inline bool FlagOn(const std::string& text) {
+    return text == "1";
+}
 // The StartState status that answers a start request the server refused; its reason follows.
 constexpr char kStartRefused = 'r';
 // The StartState status that says the server would start the match now; any other says not yet.

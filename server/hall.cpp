@@ -108,8 +108,8 @@ void THall::ListRooms(TRequestContext& c) {
         for (auto it = rooms_.rbegin(); it != rooms_.rend() && groups.size() < kListedRooms; ++it) {
             const auto& [id, r] = *it;
             if (waiting == (!r.match && r.seats.size() < r.limit))
-                groups.push_back({r.name, std::string(r.password.empty() ? "0" : "1"),
-                                  int64_t(r.seats.size()), int64_t(r.limit), int64_t{id}});
+                groups.push_back({r.name, FlagText(!r.password.empty()), int64_t(r.seats.size()),
+                                  int64_t(r.limit), int64_t{id}});
         }
     output_.Send(c.client, CodeOf(M::RoomList), Body(M::RoomList, {kConfirmed}, std::move(groups)));
 }
@@ -155,9 +155,8 @@ void THall::OnLeave(TRequestContext& c) {
 void THall::Ready(TRequestContext& c) {
     TMember& me = c.room->seats[c.player.slot];
     me.ready = !me.ready;
-    ToRoom(
-        *c.room, CodeOf(M::ReadyNotice),
-        Body(M::ReadyNotice, {kConfirmed, int64_t{c.player.account.id}, std::string(me.ready ? "1" : "0")}));
+    ToRoom(*c.room, CodeOf(M::ReadyNotice),
+           Body(M::ReadyNotice, {kConfirmed, int64_t{c.player.account.id}, FlagText(me.ready)}));
     StartState(*c.room);
 }
 

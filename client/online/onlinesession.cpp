@@ -253,7 +253,7 @@ void TOnlineSession::AnswerRooms(uint8_t code, const std::string& body) {
     const auto list = ReadBody(M::RoomList, body, false);
     if (!list || list->Marker(0) != kConfirmMarker) return Answered(TRequestAnswer::Unconfirmed);
     for (const auto& group : list->groups)
-        Rooms.push_back({std::get<std::string>(group[0]), std::get<std::string>(group[1]) == "1",
+        Rooms.push_back({std::get<std::string>(group[0]), FlagOn(std::get<std::string>(group[1])),
                          std::get<int64_t>(group[2]), std::get<int64_t>(group[3]),
                          std::get<int64_t>(group[4])});
     Answered(TRequestAnswer::Done);
@@ -348,7 +348,7 @@ void TOnlineSession::OnKicked(const TMessage& m) {
 
 void TOnlineSession::OnReady(const TMessage& m) {
     if (const int n = SlotOf(m.Number(1))) {
-        const bool ready = m.Text(2) == "1";
+        const bool ready = FlagOn(m.Text(2));
         Game.Players(n).Ready = ready;
         Log(Game.Players(n).Name + (ready ? " is ready" : " is not ready"));
     }

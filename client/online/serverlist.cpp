@@ -235,7 +235,7 @@ void TFormServersList::pnbConectarClick() {
                                          accountDigest_,
                                          passwordDigest_,
                                          TcpParams.LocalKey,
-                                         std::string(TcpParams.PackageInstalled ? "1" : "0"),
+                                         FlagText(TcpParams.PackageInstalled),
                                          int64_t{TcpParams.PackageNumber}};
     exchange_.Run([tcp = Tcp, host, port, request] { return LogIntoRoomServer(*tcp, host, port, request); },
                   [this](const TRoomLogin& login) {
