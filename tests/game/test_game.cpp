@@ -407,6 +407,9 @@ TEST_F(Game, WithSpeechOnTheQuestionIsReadAsItAppearsAndNothingAfterThePick) {
     TSoundRecorder recorder;
     SoundRecorder = &recorder;
     SetUp();
+    // Every question unread again: once a level's are all read, the next draw may bring the
+    // one on screen back, and the skip below must show another.
+    ASSERT_TRUE(db->Execute("UPDATE PERGUNTAS SET LIDA = 'F'"));
     Question(2);
     recorder.Effects.clear();
     const auto shown = [] {

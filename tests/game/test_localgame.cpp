@@ -200,6 +200,9 @@ TEST_F(LocalGame, PlayersTakeTurnsAndAnActionOutsideATurnIsIgnored) {
 }
 
 TEST_F(LocalGame, LifelinesGiveTheirHelpAndTheTurnGoesOn) {
+    // Every question unread again: once a level's are all read, a draw may bring the one on
+    // screen back.
+    ASSERT_TRUE(db->Execute("UPDATE PERGUNTAS SET LIDA = 'F'"));
     Players({"Ana"});
     ASSERT_TRUE(game->Start());
     Drain();
